@@ -11,5 +11,7 @@ enum class OsErrorClass { Other, DiskFull, Antivirus };
 std::string os_error_text(int code);
 // Whether an error number means a full disk or a file blocked by anti-virus software.
 OsErrorClass classify_os_error(int code);
+// Whether an error number means that the file or folder does not exist.
+bool is_not_found_error(int code);
 
 }  // namespace tess::platform

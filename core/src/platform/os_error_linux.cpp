@@ -18,4 +18,6 @@ OsErrorClass classify_os_error(int code) {
   return OsErrorClass::Other;
 }
 
+bool is_not_found_error(int code) { return code == ENOENT; }
+
 }  // namespace tess::platform

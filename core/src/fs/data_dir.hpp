@@ -1,0 +1,56 @@
+#pragma once
+// The data directory and the fixed places in it. Everything the launcher stores lives under one folder,
+// "TessLauncher" in the user's data home. Every function here is a pure join that never touches the disk
+// (except installed_java_executable); those that take an identifier (a mode id, a game version, a Java
+// component) refuse one that is not a plain file name, so no identifier can lead outside its folder.
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "error/core_error.hpp"
+#include "platform/folders.hpp"
+#include "platform/platform.hpp"
+
+namespace tess::fs {
+
+using std::filesystem::path;
+
+inline constexpr std::string_view kDataDirName = "TessLauncher";
+
+// The data directory in the data home of the given environment, or none when there is no data home.
+std::optional<path> default_data_dir(const platform::EnvLookup& env);
+std::optional<path> default_data_dir();
+
+path config_file(const path& data);        // config.json
+path accounts_file(const path& data);      // accounts.json
+path secrets_file(const path& data);       // secrets.bin
+path running_file(const path& data);       // running.json
+path modes_cache_file(const path& data);   // cache/modes.json
+path art_cache_dir(const path& data);      // cache/art
+path modrinth_cache_dir(const path& data); // cache/modrinth
+path shared_options_file(const path& data);// shared/options.txt
+path java_runtimes_dir(const path& data);  // shared/java
+path assets_dir(const path& data);         // shared/assets
+path libraries_dir(const path& data);      // shared/libraries
+path versions_dir(const path& data);       // shared/versions
+path instances_dir(const path& data);      // instances
+
+Result<path> java_runtime_dir(const path& data, std::string_view component);  // shared/java/<component>
+Result<path> version_dir(const path& data, std::string_view version);         // shared/versions/<v>
+Result<path> version_json_file(const path& data, std::string_view version);   // shared/versions/<v>/<v>.json
+Result<path> client_jar_file(const path& data, std::string_view version);     // shared/versions/<v>/<v>.jar
+
+Result<path> instance_dir(const path& data, std::string_view mode_id);          // instances/<mode id>
+Result<path> instance_record_file(const path& data, std::string_view mode_id);  // .../instance.json
+Result<path> instance_mods_dir(const path& data, std::string_view mode_id);     // .../mods
+Result<path> player_mods_file(const path& data, std::string_view mode_id);      // .../mods.json
+Result<path> mods_lock_file(const path& data, std::string_view mode_id);        // .../mods.lock.json
+Result<path> mods_pending_file(const path& data, std::string_view mode_id);     // .../mods.pending
+
+// The Java executable of an installed runtime: the runtime's ".version" marker must hold something other
+// than white space and the executable must exist as a file; none otherwise (an unsafe component included).
+std::optional<path> installed_java_executable(const path& data, std::string_view component,
+                                              const platform::Platform& platform);
+
+}  // namespace tess::fs

@@ -1,0 +1,18 @@
+#pragma once
+// The one way the core writes a file: whole, through a temporary file beside it (the name with ".part"
+// appended) that is flushed to the disk and renamed over the target. A reader sees the old file or the
+// complete new one, never a mix; a failed write leaves the old file untouched and no temporary file behind.
+
+#include <filesystem>
+#include <string_view>
+
+#include "error/core_error.hpp"
+
+namespace tess::fs {
+
+// Creates the missing parent folders, then writes. Writers of one path in this process take turns, so
+// they never share the temporary file. Failures are `Io` naming the parent folder (creating it), the
+// temporary file (writing it) or the target (replacing it).
+Status write_atomic(const std::filesystem::path& path, std::string_view bytes);
+
+}  // namespace tess::fs

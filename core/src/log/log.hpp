@@ -1,0 +1,59 @@
+#pragma once
+// The core's diagnostics. Core code describes what happened as structured events (level, target such as
+// `tess_core::config`, message, named fields) and hands them to one sink. Unless something else is
+// installed, that sink writes each event through spdlog's default logger; the shell may route events into
+// its own log, and tests install a sink that keeps them.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tess::log {
+
+enum class Level { Trace, Debug, Info, Warn, Error };
+
+struct Field {
+  std::string name;
+  std::string value;
+};
+
+struct Event {
+  Level level = Level::Info;
+  std::string target;
+  std::string message;
+  std::vector<Field> fields;
+
+  // The value of the named field, or null when the event has none.
+  const std::string* field(std::string_view name) const;
+};
+
+class Sink {
+ public:
+  virtual ~Sink() = default;
+  // Called from whichever thread raised the event; implementations do their own locking.
+  virtual void record(const Event& event) = 0;
+};
+
+// Routes every later event to `sink` (null restores the spdlog sink) and returns the sink it replaces.
+std::shared_ptr<Sink> set_sink(std::shared_ptr<Sink> sink);
+
+void emit(Event event);
+
+// "target: message name=value ...": the one-line text form of an event.
+std::string render(const Event& event);
+
+inline void warn(std::string_view target, std::string message, std::vector<Field> fields = {}) {
+  emit(Event{Level::Warn, std::string(target), std::move(message), std::move(fields)});
+}
+inline void info(std::string_view target, std::string message, std::vector<Field> fields = {}) {
+  emit(Event{Level::Info, std::string(target), std::move(message), std::move(fields)});
+}
+inline void error(std::string_view target, std::string message, std::vector<Field> fields = {}) {
+  emit(Event{Level::Error, std::string(target), std::move(message), std::move(fields)});
+}
+inline void debug(std::string_view target, std::string message, std::vector<Field> fields = {}) {
+  emit(Event{Level::Debug, std::string(target), std::move(message), std::move(fields)});
+}
+
+}  // namespace tess::log

@@ -1,0 +1,24 @@
+#pragma once
+// Whole-file reads and writes on the operating system. The write is the system half of an atomic file
+// write: bytes go to a temporary file, are pushed to the disk, the temporary file is renamed over the
+// target and the folder entry is pushed to the disk too, so that after a crash the target holds either its
+// old content or the whole new one.
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "error/core_error.hpp"
+
+namespace tess::platform {
+
+// The temporary file is created or truncated. Failures name the temporary file (open, write, flush), the
+// target (rename) or the folder (its flush); after a failure before the rename the temporary file is gone.
+Status replace_file_durably(const std::filesystem::path& target, const std::filesystem::path& temp,
+                            std::string_view bytes);
+
+// The file's bytes, or the system's error number.
+std::expected<std::string, int> read_whole_file(const std::filesystem::path& path);
+
+}  // namespace tess::platform

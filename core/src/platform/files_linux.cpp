@@ -1,0 +1,81 @@
+#include "platform/files.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace tess::platform {
+
+namespace {
+
+// Closes the descriptor and removes the temporary file; the removal's own failure changes nothing.
+std::unexpected<CoreError> abandon(int fd, const std::filesystem::path& temp, CoreError error) {
+  if (fd >= 0) ::close(fd);
+  ::unlink(temp.c_str());
+  return fail(std::move(error));
+}
+
+// 0 when every byte went out, else the error number.
+int write_all(int fd, std::string_view bytes) {
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, std::min<std::size_t>(left, 1u << 30));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+Status flush_folder(const std::filesystem::path& folder) {
+  int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return fail(io_error(folder, errno));
+  int rc = ::fsync(dfd);
+  int err = errno;
+  ::close(dfd);
+  // Some file systems cannot flush a folder at all; that is no failure of the write.
+  if (rc != 0 && err != EINVAL && err != ENOTSUP) return fail(io_error(folder, err));
+  return {};
+}
+
+}  // namespace
+
+Status replace_file_durably(const std::filesystem::path& target, const std::filesystem::path& temp,
+                            std::string_view bytes) {
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return abandon(-1, temp, io_error(temp, errno));
+  if (int err = write_all(fd, bytes); err != 0) return abandon(fd, temp, io_error(temp, err));
+  if (::fsync(fd) != 0) return abandon(fd, temp, io_error(temp, errno));
+  if (::rename(temp.c_str(), target.c_str()) != 0) return abandon(fd, temp, io_error(target, errno));
+  ::close(fd);
+  std::filesystem::path folder = target.parent_path();
+  return flush_folder(folder.empty() ? std::filesystem::path(".") : folder);
+}
+
+std::expected<std::string, int> read_whole_file(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(errno);
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      return std::unexpected(err);
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return out;
+}
+
+}  // namespace tess::platform

@@ -1,0 +1,141 @@
+#include "fs/write_atomic.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "fs/read_file.hpp"
+#include "support/temp_dir.hpp"
+
+namespace tess::fs {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+std::string slurp(const stdfs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+stdfs::path part_of(stdfs::path p) {
+  p += ".part";
+  return p;
+}
+
+const error::Io& io_of(const Status& s) {
+  const error::Io* io = s.error().get_if<error::Io>();
+  EXPECT_NE(io, nullptr) << core_error_debug(s.error());
+  static const error::Io none{};
+  return io ? *io : none;
+}
+
+TEST(WriteAtomic, CreatesFoldersAndReplacesWhole) {
+  test::TempDir dir;
+  const stdfs::path target = dir / "données" / "instances" / "été" / "instance.json";
+  ASSERT_TRUE(write_atomic(target, "a much longer first content"));
+  EXPECT_EQ(slurp(target), "a much longer first content");
+  ASSERT_TRUE(write_atomic(target, "short"));
+  EXPECT_EQ(slurp(target), "short");
+  ASSERT_TRUE(write_atomic(target, ""));
+  EXPECT_EQ(slurp(target), "");
+  EXPECT_FALSE(stdfs::exists(part_of(target)));
+}
+
+TEST(WriteAtomic, TargetThatIsAFolderFailsAtTheRenameAndLeavesNoPart) {
+  test::TempDir dir;
+  const stdfs::path target = dir / "config.json";
+  stdfs::create_directories(target / "inside");
+  Status s = write_atomic(target, "{}");
+  ASSERT_FALSE(s);
+  EXPECT_EQ(io_of(s).path, target);
+  EXPECT_TRUE(io_of(s).source.os_code.has_value());
+  EXPECT_FALSE(stdfs::exists(part_of(target)));
+  EXPECT_TRUE(stdfs::is_directory(target / "inside"));
+}
+
+TEST(WriteAtomic, ParentThatCannotBeCreatedNamesTheParent) {
+  test::TempDir dir;
+  {
+    std::ofstream(dir / "blocker") << "a file where a folder should be";
+  }
+  const stdfs::path target = dir / "blocker" / "sub" / "instance.json";
+  Status s = write_atomic(target, "{}");
+  ASSERT_FALSE(s);
+  EXPECT_EQ(io_of(s).path, target.parent_path());
+  EXPECT_FALSE(stdfs::exists(part_of(target)));
+  EXPECT_EQ(slurp(dir / "blocker"), "a file where a folder should be");
+}
+
+TEST(WriteAtomic, FailedWriteKeepsTheOldFileAndRemovesThePart) {
+  test::TempDir dir;
+  const stdfs::path target = dir / "accounts.json";
+  ASSERT_TRUE(write_atomic(target, "old"));
+  // A temporary name that leads to a full device makes the write itself fail.
+  stdfs::create_symlink("/dev/full", part_of(target));
+  Status s = write_atomic(target, std::string(1 << 16, 'x'));
+  ASSERT_FALSE(s);
+  EXPECT_EQ(io_of(s).path, part_of(target));
+  EXPECT_STREQ(error_code(s.error()), "disk_full");
+  EXPECT_FALSE(stdfs::exists(stdfs::symlink_status(part_of(target))));
+  EXPECT_EQ(slurp(target), "old");
+}
+
+TEST(WriteAtomic, TemporaryFileThatCannotBeOpenedNamesIt) {
+  test::TempDir dir;
+  const stdfs::path target = dir / "running.json";
+  stdfs::create_directory(part_of(target));
+  Status s = write_atomic(target, "{}");
+  ASSERT_FALSE(s);
+  EXPECT_EQ(io_of(s).path, part_of(target));
+  EXPECT_FALSE(stdfs::exists(target));
+}
+
+TEST(WriteAtomic, ConcurrentWritersOfOnePathNeverShareTheTemporaryFile) {
+  test::TempDir dir;
+  const stdfs::path target = dir / "mods.json";
+  constexpr int kWriters = 8;
+  constexpr int kRounds = 40;
+  std::vector<std::string> contents;
+  for (int w = 0; w < kWriters; ++w) contents.push_back(std::string(20000 + w * 977, static_cast<char>('a' + w)));
+
+  std::vector<std::thread> threads;
+  std::vector<int> failures(kWriters, 0);
+  for (int w = 0; w < kWriters; ++w) {
+    threads.emplace_back([&, w] {
+      for (int r = 0; r < kRounds; ++r) {
+        if (!write_atomic(target, contents[w])) ++failures[w];
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (int w = 0; w < kWriters; ++w) EXPECT_EQ(failures[w], 0) << "writer " << w;
+  const std::string final_content = slurp(target);
+  EXPECT_NE(std::find(contents.begin(), contents.end(), final_content), contents.end());
+  EXPECT_FALSE(stdfs::exists(part_of(target)));
+}
+
+TEST(ReadFile, MissingIsNoneOtherFailuresAreIo) {
+  test::TempDir dir;
+  Result<std::optional<std::string>> missing = read_file_if_exists(dir / "nope.json");
+  ASSERT_TRUE(missing);
+  EXPECT_FALSE(missing->has_value());
+
+  Result<std::string> strict = read_file(dir / "nope.json");
+  ASSERT_FALSE(strict);
+  EXPECT_EQ(strict.error().get_if<error::Io>()->path, dir / "nope.json");
+
+  Result<std::optional<std::string>> folder = read_file_if_exists(dir.path());
+  ASSERT_FALSE(folder);
+  EXPECT_EQ(folder.error().get_if<error::Io>()->path, dir.path());
+
+  ASSERT_TRUE(write_atomic(dir / "é.txt", "bytes"));
+  EXPECT_EQ(read_file(dir / "é.txt").value(), "bytes");
+}
+
+}  // namespace
+}  // namespace tess::fs
