@@ -4,9 +4,12 @@
 
 #include <algorithm>
 
+#include "log/log.hpp"
+
 namespace tess::accounts {
 namespace {
 
+constexpr const char* kLogTarget = "tess_core::accounts::secrets";
 constexpr const char* kKeyService = "TessLauncher";
 constexpr const char* kKeyUser = "secrets-key";
 constexpr const char* kKeyLabel = "TessLauncher: key of the stored account tokens";
@@ -55,7 +58,9 @@ Result<platform::KeyringEntry> credential_key_entry() {
 void delete_secrets_key() {
   auto entry = credential_key_entry();
   if (!entry) return;
-  (void)entry->remove();
+  if (auto removed = entry->remove(); !removed) {
+    log::warn(kLogTarget, "keyring entry not removed", {{"error", core_error_display(removed.error())}});
+  }
 }
 
 }  // namespace tess::accounts

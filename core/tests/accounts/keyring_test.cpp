@@ -7,6 +7,7 @@
 
 #include "accounts/data_key.hpp"
 #include "platform/keyring.hpp"
+#include "support/log_capture.hpp"
 
 namespace tess {
 namespace {
@@ -115,7 +116,8 @@ TEST_F(DataKey, DeletingTheKeyIsQuietWhenThereIsNone) {
   EXPECT_FALSE(entry->read()->has_value());
 }
 
-// With no keyring answering, the key cannot be had: the error is "keyring_unavailable". Run in a child
+// With no keyring answering, the key cannot be had: the error is "keyring_unavailable", and deleting the
+// key only warns. Run in a child
 // process so this process's own connection to the session bus is never affected.
 TEST(DataKeyDeathTest, NoKeyringAnsweringIsKeyringUnavailable) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -127,6 +129,13 @@ TEST(DataKeyDeathTest, NoKeyringAnsweringIsKeyringUnavailable) {
         if (!entry) std::exit(2);
         auto key = accounts::CredentialDataKey(*entry).data_key();
         if (key) std::exit(3);
+        test::LogCapture log;
+        accounts::delete_secrets_key();
+        const auto warnings = log.events(log::Level::Warn, "tess_core::accounts::secrets");
+        if (warnings.size() != 1 || warnings[0].message != "keyring entry not removed" ||
+            warnings[0].field("error") == nullptr || warnings[0].field("error")->empty()) {
+          std::exit(4);
+        }
         std::fprintf(stderr, "%s|%s\n", error_code(key.error()), core_error_display(key.error()).c_str());
         std::exit(0);
       },
