@@ -1,0 +1,15 @@
+#include "modes/service.hpp"
+
+namespace tess::modes {
+
+std::string launcher_service_root() {
+  std::string root = TESS_LAUNCHER_SERVICE_URL;
+  if (!root.ends_with('/')) root += '/';
+  return root;
+}
+
+std::string modes_url(std::string_view root) { return std::string(root) + "v1/modes.json"; }
+
+std::string client_mod_base(std::string_view root) { return std::string(root) + "v1/mods/"; }
+
+}  // namespace tess::modes

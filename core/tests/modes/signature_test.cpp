@@ -1,0 +1,171 @@
+#include "modes/signature.hpp"
+
+#include <gtest/gtest.h>
+#include <sodium.h>
+
+#include <cstring>
+
+#include "support/fake_catalog.hpp"
+
+namespace tess::modes {
+namespace {
+
+using test::base64;
+using test::CatalogSigner;
+
+constexpr std::string_view manifest = R"({"schema":1,"published":7,"modes":[]})";
+
+std::string error_text(const Status& s) {
+  const auto* e = s.error().get_if<error::InvalidData>();
+  return e ? e->text : core_error_debug(s.error());
+}
+
+// The scalar k = SHA-512(R || A || M) mod L of the verification equation.
+std::array<unsigned char, 32> challenge(const unsigned char* r, const VerifyingKey& key, std::string_view m) {
+  crypto_hash_sha512_state st;
+  crypto_hash_sha512_init(&st);
+  crypto_hash_sha512_update(&st, r, 32);
+  crypto_hash_sha512_update(&st, key.bytes.data(), 32);
+  crypto_hash_sha512_update(&st, reinterpret_cast<const unsigned char*>(m.data()), m.size());
+  unsigned char h[64];
+  crypto_hash_sha512_final(&st, h);
+  std::array<unsigned char, 32> k{};
+  crypto_core_ed25519_scalar_reduce(k.data(), h);
+  return k;
+}
+
+TEST(ManifestSignature, AcceptsTheSignatureOfTheExactBytes) {
+  const CatalogSigner signer;
+  const std::string sig = signer.sign(manifest);
+  EXPECT_TRUE(verify_manifest_signature(manifest, sig, signer.key()));
+  // White space around the text is not part of it, also Unicode's (no-break space, ideographic space).
+  EXPECT_TRUE(verify_manifest_signature(manifest, sig + "\n", signer.key()));
+  EXPECT_TRUE(verify_manifest_signature(manifest, "\xc2\xa0 " + sig + "\r\n\xe3\x80\x80", signer.key()));
+}
+
+TEST(ManifestSignature, RefusesWithTheReasonInItsText) {
+  const CatalogSigner signer;
+  const CatalogSigner other;
+  const std::string raw = signer.sign_raw(manifest);
+  const std::string sig = base64(raw);
+  std::string tampered(manifest);
+  tampered[10] = '2';
+  std::string unpadded = sig.substr(0, sig.size() - 2);  // the "==" cut off
+  // The character before "==" carries 4 unused bits, zero in the canonical encoding.
+  static constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string loose_bits = sig;
+  loose_bits[85] = alphabet[alphabet.find(sig[85]) | 1];
+  const struct {
+    std::string_view what;
+    std::string_view manifest;
+    std::string signature;
+    VerifyingKey key;
+    std::string_view expected;
+  } cases[] = {
+      {"tampered manifest", tampered, sig, signer.key(), "does not match"},
+      {"trailing newline in the manifest", std::string(manifest) + "\n", sig, signer.key(), "does not match"},
+      {"another key", manifest, sig, other.key(), "does not match"},
+      {"not UTF-8", manifest, "\xff" + sig, signer.key(), "is not text"},
+      {"text inside the signature", manifest, sig.substr(0, 40) + " " + sig.substr(40), signer.key(), "is not base64"},
+      {"base64 without padding", manifest, unpadded, signer.key(), "is not base64"},
+      {"non-zero unused bits", manifest, loose_bits, signer.key(), "is not base64"},
+      {"url-safe alphabet", manifest, "-" + sig.substr(1), signer.key(), "is not base64"},
+      {"63 bytes", manifest, base64(raw.substr(0, 63)), signer.key(), "is not 64 bytes"},
+      {"65 bytes", manifest, base64(raw + "x"), signer.key(), "is not 64 bytes"},
+      {"empty", manifest, "", signer.key(), "is not 64 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto r = verify_manifest_signature(c.manifest, c.signature, c.key);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(error_text(r), "modes manifest signature " + std::string(c.expected));
+  }
+}
+
+TEST(ManifestSignature, EightyEightCharactersDecodeToSixtyFourBytes) {
+  const CatalogSigner signer;
+  const std::string sig = signer.sign(manifest);
+  EXPECT_EQ(sig.size(), 88u);
+  EXPECT_TRUE(sig.ends_with("=="));
+}
+
+// A signature whose R is the identity (a point of small order) and S = k·a satisfies the plain equation
+// [S]B = R + [k]A; only the strict form refuses it.
+TEST(ManifestSignature, RefusesASmallOrderR) {
+  const CatalogSigner signer;
+  unsigned char sig[64] = {1};  // R: the identity point's encoding
+  const auto k = challenge(sig, signer.key(), manifest);
+  unsigned char a[64] = {};
+  const auto scalar = signer.secret_scalar();
+  std::memcpy(a, scalar.data(), 32);
+  unsigned char a_reduced[32];
+  crypto_core_ed25519_scalar_reduce(a_reduced, a);
+  crypto_core_ed25519_scalar_mul(sig + 32, k.data(), a_reduced);
+  unsigned char sb[32];
+  unsigned char ka[32];
+  ASSERT_EQ(crypto_scalarmult_ed25519_base_noclamp(sb, sig + 32), 0);
+  ASSERT_EQ(crypto_scalarmult_ed25519_noclamp(ka, k.data(), signer.key().bytes.data()), 0);
+  ASSERT_EQ(std::memcmp(sb, ka, 32), 0) << "the forged signature must satisfy the plain equation";
+
+  const auto r = verify_manifest_signature(manifest, base64({reinterpret_cast<char*>(sig), 64}), signer.key());
+  ASSERT_FALSE(r);
+  EXPECT_EQ(error_text(r), "modes manifest signature does not match");
+}
+
+// S + L gives the same point [S]B, so the plain equation still holds; S must be below the group order.
+TEST(ManifestSignature, RefusesANonCanonicalS) {
+  static constexpr unsigned char order[32] = {0xed, 0xd3, 0xf5, 0x5c, 0x1a, 0x63, 0x12, 0x58, 0xd6, 0x9c, 0xf7,
+                                              0xa2, 0xde, 0xf9, 0xde, 0x14, 0,    0,    0,    0,    0,    0,
+                                              0,    0,    0,    0,    0,    0,    0,    0,    0,    0x10};
+  const CatalogSigner signer;
+  std::string raw = signer.sign_raw(manifest);
+  unsigned carry = 0;
+  for (int i = 0; i < 32; ++i) {
+    const unsigned sum = static_cast<unsigned char>(raw[32 + i]) + order[i] + carry;
+    raw[32 + i] = static_cast<char>(sum & 0xff);
+    carry = sum >> 8;
+  }
+  ASSERT_EQ(carry, 0u);
+  const auto r = verify_manifest_signature(manifest, base64(raw), signer.key());
+  ASSERT_FALSE(r);
+  EXPECT_EQ(error_text(r), "modes manifest signature does not match");
+}
+
+// With the identity as key, R the identity and S = 0 satisfy the plain equation for any message.
+TEST(ManifestSignature, RefusesASmallOrderKey) {
+  VerifyingKey identity;
+  identity.bytes[0] = 1;
+  const unsigned char sig[64] = {1};
+  const auto r = verify_manifest_signature(manifest, base64({reinterpret_cast<const char*>(sig), 64}), identity);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(error_text(r), "modes manifest signature does not match");
+}
+
+TEST(VerifyingKeyText, DecodesSixtyFourHexDigitsOfAValidPoint) {
+  const CatalogSigner signer;
+  std::string hex(64, '0');
+  sodium_bin2hex(hex.data(), hex.size() + 1, signer.key().bytes.data(), 32);
+  auto key = decode_verifying_key(hex);
+  ASSERT_TRUE(key);
+  EXPECT_EQ(*key, signer.key());
+
+  const struct {
+    std::string text;
+    std::string_view expected;
+  } cases[] = {
+      {hex.substr(0, 62), "MODES_PUBLIC_KEY is 32 hex bytes"},
+      {hex + "00", "MODES_PUBLIC_KEY is 32 hex bytes"},
+      {"zz" + hex.substr(2), "MODES_PUBLIC_KEY is 32 hex bytes"},
+      {"01" + std::string(62, '0'), "MODES_PUBLIC_KEY is a valid Ed25519 key"},  // the identity: small order
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto r = decode_verifying_key(c.text);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().get_if<error::InvalidData>()->text, c.expected);
+  }
+  EXPECT_TRUE(modes_public_key()) << "the build's key must decode";
+}
+
+}  // namespace
+}  // namespace tess::modes
