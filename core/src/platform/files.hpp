@@ -4,8 +4,10 @@
 // target and the folder entry is pushed to the disk too, so that after a crash the target holds either its
 // old content or the whole new one.
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,5 +22,8 @@ Status replace_file_durably(const std::filesystem::path& target, const std::file
 
 // The file's bytes, or the system's error number.
 std::expected<std::string, int> read_whole_file(const std::filesystem::path& path);
+
+// The size of a directory entry itself: a symbolic link counts as the link, not what it points to.
+std::optional<std::uint64_t> own_size(const std::filesystem::path& path);
 
 }  // namespace tess::platform
