@@ -1,0 +1,84 @@
+// Debian's Chromium driven through playwright-core, with a scripted native bridge in every page.
+import { mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { chromium, type BrowserContext, type Page } from 'playwright-core';
+import { inject } from 'vitest';
+
+export interface Browser {
+  open(path: string, answers?: Record<string, unknown>): Promise<Page>;
+  close(): Promise<void>;
+}
+
+export interface BridgeCall {
+  cmd: string;
+  args: Record<string, unknown>;
+}
+
+declare global {
+  interface Window {
+    __bridge_calls: BridgeCall[];
+    __policy_violations: string[];
+  }
+}
+
+// What the native side does for the page: answers by command name in the reply envelope, and
+// "Command {} not found" for the rest.
+function install_bridge(answers: Record<string, unknown>): void {
+  window.__bridge_calls = [];
+  window.__policy_violations = [];
+  document.addEventListener('securitypolicyviolation', (event) =>
+    window.__policy_violations.push(`${event.violatedDirective} ${event.blockedURI}`),
+  );
+  const post = async (message: BridgeCall) => {
+    window.__bridge_calls.push(message);
+    return Object.hasOwn(answers, message.cmd) ? { ok: answers[message.cmd] } : { err: `Command ${message.cmd} not found` };
+  };
+  Object.defineProperty(window, 'webkit', { value: { messageHandlers: { tess: { postMessage: post } } } });
+}
+
+export async function launch_browser(): Promise<Browser> {
+  const profile = await mkdtemp(join(tmpdir(), 'tess-web-chromium-'));
+  const context: BrowserContext = await chromium.launchPersistentContext(profile, {
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: [
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-quic',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+    ],
+  });
+  const base_url = inject('base_url');
+  return {
+    async open(path, answers = {}) {
+      const page = await context.newPage();
+      page.on('pageerror', (error) => console.error(`page error in ${path}:`, error));
+      await page.addInitScript(install_bridge, answers);
+      await page.goto(base_url + path);
+      return page;
+    },
+    async close() {
+      await context.close();
+      await rm(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+/** Calls the page made over the bridge, in order. */
+export function bridge_calls(page: Page): Promise<BridgeCall[]> {
+  return page.evaluate(() => window.__bridge_calls);
+}
+
+/** What the page's content security policy refused since the page started loading. */
+export function policy_violations(page: Page): Promise<string[]> {
+  return page.evaluate(() => window.__policy_violations);
+}
+
+/** Delivers an event the way the native side does. */
+export function native_event(page: Page, name: string, payload: unknown): Promise<void> {
+  return page.evaluate(([n, p]) => window.__tess_event?.(n as string, p), [name, payload] as const);
+}

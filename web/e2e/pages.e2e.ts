@@ -1,0 +1,109 @@
+import type { Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { GameMode, LogLine } from '../src/api/types';
+import { bridge_calls, launch_browser, native_event, policy_violations, type Browser } from './browser';
+
+let browser: Browser;
+
+beforeAll(async () => {
+  browser = await launch_browser();
+});
+afterAll(() => browser.close());
+
+function mode(id: string, name: string): GameMode {
+  return {
+    id,
+    name,
+    tagline: `Le mode ${name}`,
+    minecraft: '1.21.4',
+    server: { host: `${id}.example`, port: 25565 },
+    accounts: ['microsoft', 'offline'],
+    accent: '#e8752a',
+    recommendedRamMb: 4096,
+    available: true,
+    art: {
+      icon: `https://web.example/art/${id} icône.png`,
+      logoHeight: 40,
+      backdrop: { kind: 'aurora', base: '#120a10', blobs: [] },
+      tint: ['#000000', '#111111'],
+    },
+  };
+}
+
+const rows = (page: Page) => page.locator('li[data-mode]');
+
+describe('main page', () => {
+  let page: Page;
+
+  beforeAll(async () => {
+    page = await browser.open('/index.html', {
+      get_modes: [mode('sky', 'Skyblock'), mode('cave', 'Cavernes')],
+      'window.is_maximized': false,
+      'window.minimize': null,
+      'window.start_dragging': null,
+    });
+    await rows(page).first().waitFor();
+  });
+
+  it('lists the modes with their names, taglines and icons from the art scheme, within the policy', async () => {
+    expect(await page.title()).toBe('Tessaly');
+    expect(await policy_violations(page)).toEqual([]);
+    expect(await page.getAttribute('html', 'lang')).toBe('fr');
+    expect(await rows(page).locator('.display').allTextContents()).toEqual(['Skyblock', 'Cavernes']);
+    expect(await rows(page).first().textContent()).toContain('Le mode Skyblock');
+    expect(await rows(page).first().locator('img').getAttribute('src')).toBe(
+      `tess-art://localhost/${encodeURIComponent('https://web.example/art/sky icône.png')}`,
+    );
+  });
+
+  it('reads the modes again when the catalog changed', async () => {
+    await page.evaluate(() => {
+      window.__bridge_calls.length = 0;
+    });
+    await page.evaluate(() => {
+      // The next answer of get_modes: one mode left.
+      const post = window.webkit!.messageHandlers!.tess!.postMessage;
+      window.webkit!.messageHandlers!.tess!.postMessage = async (message) =>
+        message.cmd === 'get_modes' ? { ok: [] } : post(message);
+    });
+    await native_event(page, 'tess://modes-changed', null);
+    await rows(page).first().waitFor({ state: 'detached' });
+  });
+
+  it('asks the shell for window operations from its own title bar', async () => {
+    await page.evaluate(() => {
+      window.__bridge_calls.length = 0;
+    });
+    await page.getByRole('button', { name: 'Réduire' }).click();
+    await page.mouse.move(400, 20);
+    await page.mouse.down();
+    await page.mouse.up();
+    await page.waitForFunction(() => window.__bridge_calls.length >= 2);
+    expect(await bridge_calls(page)).toEqual([
+      { cmd: 'window.minimize', args: {} },
+      { cmd: 'window.start_dragging', args: {} },
+    ]);
+    expect(await page.getByRole('button', { name: 'Agrandir' }).count()).toBe(1);
+  });
+});
+
+describe('console page', () => {
+  it('shows the game output lines as they arrive, within the policy', async () => {
+    const page = await browser.open('/console.html', { 'window.is_maximized': true });
+    expect(await page.title()).toBe('Console du jeu');
+    await page.getByText('En attente de la sortie du jeu…').waitFor();
+    expect(await page.getByRole('button', { name: 'Restaurer' }).count()).toBe(1);
+
+    const batch: LogLine[] = [
+      { stream: 'stdout', line: '[Render thread/INFO]: Setting user: Zoé' },
+      { stream: 'stderr', line: 'Exception in thread "main"' },
+    ];
+    await native_event(page, 'tess://game-log', batch);
+    await native_event(page, 'tess://game-log', [{ stream: 'stdout', line: 'fin' }]);
+    const log = page.getByRole('log');
+    await log.getByText('fin').waitFor();
+    expect(await log.locator('[data-stream]').allTextContents()).toEqual([...batch.map((l) => l.line), 'fin']);
+    expect(await log.locator('[data-stream="stderr"]').count()).toBe(1);
+    expect(await policy_violations(page)).toEqual([]);
+  });
+});

@@ -1,0 +1,40 @@
+import { resolve } from 'node:path';
+import tailwindcss from '@tailwindcss/vite';
+import react from '@vitejs/plugin-react';
+import { defineConfig } from 'vite';
+
+const here = import.meta.dirname;
+
+// The launcher embeds dist/ and serves it on its own origin. Both page documents share one chunk
+// ("app": the runtime, the bridge and the shared components) and one stylesheet, so each window
+// loads them once; no script is ever inlined, because the pages run under a script-src 'self' policy.
+export default defineConfig({
+  plugins: [react(), tailwindcss()],
+  base: '/',
+  build: {
+    outDir: 'dist',
+    emptyOutDir: true,
+    target: 'es2022',
+    cssCodeSplit: false,
+    assetsInlineLimit: 0,
+    modulePreload: { polyfill: false },
+    chunkSizeWarningLimit: 1024,
+    rollupOptions: {
+      input: {
+        main: resolve(here, 'index.html'),
+        console: resolve(here, 'console.html'),
+      },
+      output: {
+        entryFileNames: 'assets/[name]-[hash].js',
+        chunkFileNames: 'assets/[name]-[hash].js',
+        assetFileNames: (asset) =>
+          asset.names.some((n) => n.endsWith('.css')) ? 'assets/app-[hash][extname]' : 'assets/[name]-[hash][extname]',
+        manualChunks: (id) => (is_shared_module(id) ? 'app' : undefined),
+      },
+    },
+  },
+});
+
+function is_shared_module(id: string): boolean {
+  return ['/node_modules/', '/src/api/', '/src/components/', '/src/styles/'].some((dir) => id.includes(dir));
+}
