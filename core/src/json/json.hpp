@@ -14,11 +14,19 @@
 //         field("uuid", &Account::uuid, Absent::Required)};
 //   };
 //
+// Messages name a record "struct {name}"; the record of an enum alternative is named accordingly, for
+// example "variant RuntimeFile::File". A record may add `static constexpr bool object_only = true;` when it
+// has no array form (the object-only alternative of an untagged enum). A member is a std::optional exactly
+// when its field is Optional or OptionalDefaulted.
+//
 // Unit enums specialise UnitEnum<E> with `variants` (value and name, in declared order). Internally tagged
-// and untagged enums are structs holding `Variant value;` (a std::variant) and specialise TaggedEnum or
-// UntaggedEnum. Field kinds follow the C++ type: std::string, bool, std::uint32_t, std::uint64_t,
-// std::int64_t, double, Uuid, std::vector<K>, OrderedMap<K>, HashMap<K>, UuidMap<K>, Value (raw JSON),
-// std::optional<K>, records and enums.
+// and untagged enums are structs holding `Variant value;` (a std::variant) and specialise TaggedEnum (name,
+// tag, names: one per alternative, each alternative a record) or UntaggedEnum (name; alternatives are
+// tried in order). A type with its own conversion from and to a raw value specialises Custom<T> with
+// `static std::expected<T, JsonError> from_value(const Value&)` and `static Value to_value(const T&)`.
+// Field kinds follow the C++ type: std::string, bool, std::uint32_t, std::uint64_t, std::int64_t, float,
+// double, Uuid, std::vector<K>, std::array<K, N>, OrderedMap<K>, HashMap<K>, UuidMap<K>, Value (raw JSON),
+// std::optional<K>, records, enums and custom kinds.
 
 #include <array>
 #include <cstdint>
@@ -79,12 +87,7 @@ template <class T> struct Record;        // name, fields
 template <class E> struct UnitEnum;      // variants: std::array<std::pair<E, std::string_view>, N>
 template <class T> struct TaggedEnum;    // name, tag, names (one per alternative of T::Variant)
 template <class T> struct UntaggedEnum;  // name
-
-}  // namespace tess::json
-
-#include "json/detail/binding.hpp"
-
-namespace tess::json {
+template <class T> struct Custom;        // from_value, to_value
 
 // Reads bytes (checking that strings are valid UTF-8) into a T.
 template <class T> std::expected<T, JsonError> read_bytes(std::string_view bytes);
@@ -108,3 +111,5 @@ template <class T> Result<T> parse(std::string_view bytes) {
 }
 
 }  // namespace tess::json
+
+#include "json/detail/binding.hpp"
