@@ -1,0 +1,59 @@
+#include "rt/pool.hpp"
+
+#include <algorithm>
+
+namespace tess::rt {
+
+namespace detail {
+std::string describe_current_exception() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "task ended with an unknown exception";
+  }
+}
+}  // namespace detail
+
+ThreadPool::ThreadPool(std::size_t max_threads) : max_threads_(std::max<std::size_t>(1, max_threads)) {}
+
+ThreadPool::~ThreadPool() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  cv_.notify_all();
+  for (auto& t : threads_) t.join();
+}
+
+void ThreadPool::post(std::move_only_function<void()> job) {
+  {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(job));
+    // A new thread only when no idle one will pick the job up.
+    if (idle_ < queue_.size() && threads_.size() < max_threads_) {
+      threads_.emplace_back([this] { run_worker(); });
+    }
+  }
+  cv_.notify_one();
+}
+
+void ThreadPool::run_worker() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    ++idle_;
+    cv_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+    --idle_;
+    if (queue_.empty()) return;  // stopping, and nothing left to run
+    auto job = std::move(queue_.front());
+    queue_.pop_front();
+    lock.unlock();
+    job();
+    lock.lock();
+  }
+}
+
+std::size_t task_pool_threads() { return std::max(2u, std::thread::hardware_concurrency()); }
+
+}  // namespace tess::rt

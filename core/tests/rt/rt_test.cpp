@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <latch>
+#include <stdexcept>
+#include <thread>
+
+#include "rt/cancel.hpp"
+#include "rt/pool.hpp"
+#include "rt/watch.hpp"
+
+namespace tess::rt {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(CancelToken, ChildrenFollowTheirParentButNotTheOtherWay) {
+  CancelToken root;
+  CancelToken child = root.child();
+  CancelToken grandchild = child.child();
+  CancelToken sibling = root.child();
+
+  sibling.cancel();
+  EXPECT_TRUE(sibling.is_cancelled());
+  EXPECT_FALSE(root.is_cancelled());
+  EXPECT_FALSE(child.is_cancelled());
+
+  root.cancel();
+  EXPECT_TRUE(child.is_cancelled());
+  EXPECT_TRUE(grandchild.is_cancelled());
+
+  // A child taken from a cancelled token starts cancelled.
+  EXPECT_TRUE(root.child().is_cancelled());
+}
+
+TEST(CancelToken, ACopyIsTheSameToken) {
+  CancelToken a;
+  CancelToken b = a;
+  b.cancel();
+  EXPECT_TRUE(a.is_cancelled());
+}
+
+TEST(CancelToken, CallbacksRunOnceAtCancelOrAtOnceWhenAlreadyCancelled) {
+  CancelToken token;
+  int runs = 0;
+  auto reg = token.on_cancel([&] { ++runs; });
+  EXPECT_EQ(runs, 0);
+  token.cancel();
+  token.cancel();
+  EXPECT_EQ(runs, 1);
+
+  int late = 0;
+  auto late_reg = token.on_cancel([&] { ++late; });
+  EXPECT_EQ(late, 1);
+}
+
+TEST(CancelToken, AnUnregisteredCallbackNeverRuns) {
+  CancelToken token;
+  bool ran = false;
+  token.on_cancel([&] { ran = true; }).reset();
+  token.cancel();
+  EXPECT_FALSE(ran);
+}
+
+TEST(CancelToken, SleepEndsEarlyWhenCancelledFromAnotherThread) {
+  CancelToken token;
+  std::jthread canceller([&] {
+    std::this_thread::sleep_for(20ms);
+    token.child();  // unrelated work on the token from another thread
+    token.cancel();
+  });
+  EXPECT_FALSE(token.sleep_for(1h));
+}
+
+TEST(CancelToken, SleepRunsItsCourseWithoutCancel) {
+  CancelToken token;
+  EXPECT_TRUE(token.sleep_for(1ms));
+  token.cancel();
+  EXPECT_FALSE(token.sleep_for(0ms));
+}
+
+TEST(CancelToken, AParentCancelWakesASleepingChild) {
+  CancelToken root;
+  CancelToken child = root.child();
+  std::jthread canceller([&] {
+    std::this_thread::sleep_for(10ms);
+    root.cancel();
+  });
+  EXPECT_FALSE(child.sleep_for(1h));
+}
+
+TEST(ThreadPool, SpawnedTasksGiveTheirValueOrWhatTheyThrew) {
+  ThreadPool pool(2);
+  auto ok = pool.spawn([] { return 42; });
+  auto bad = pool.spawn([]() -> int { throw std::runtime_error("disk on fire"); });
+  auto nothing = pool.spawn([] {});
+  EXPECT_EQ(ok.join(), 42);
+  auto failed = bad.join();
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error().message, "disk on fire");
+  EXPECT_TRUE(nothing.join().has_value());
+}
+
+TEST(ThreadPool, GrowsToItsLimitWhileTasksBlock) {
+  // Eight tasks that each wait for all the others can only finish when eight threads run at once.
+  ThreadPool pool(8);
+  std::latch all_running(8);
+  std::vector<Task<void>> tasks;
+  for (int i = 0; i < 8; ++i) tasks.push_back(pool.spawn([&] { all_running.arrive_and_wait(); }));
+  for (auto& t : tasks) EXPECT_TRUE(t.join().has_value());
+}
+
+TEST(ThreadPool, NeverRunsMoreThanItsLimitAtOnce) {
+  ThreadPool pool(3);
+  std::atomic<int> running = 0;
+  std::atomic<int> most = 0;
+  std::vector<Task<void>> tasks;
+  for (int i = 0; i < 30; ++i) {
+    tasks.push_back(pool.spawn([&] {
+      int now = ++running;
+      int seen = most.load();
+      while (now > seen && !most.compare_exchange_weak(seen, now)) {
+      }
+      std::this_thread::sleep_for(1ms);
+      --running;
+    }));
+  }
+  for (auto& t : tasks) t.join();
+  EXPECT_LE(most.load(), 3);
+}
+
+TEST(ThreadPool, DestructionRunsTheQueuedWork) {
+  std::atomic<int> done = 0;
+  {
+    ThreadPool pool(1);
+    for (int i = 0; i < 20; ++i) pool.post([&] { ++done; });
+  }
+  EXPECT_EQ(done.load(), 20);
+}
+
+TEST(ThreadPool, AWaitForATaskCanBeCancelled) {
+  ThreadPool pool(1);
+  CancelToken release;
+  auto slow = pool.spawn([&] { release.sleep_for(1h); });
+  CancelToken waiter;
+  waiter.cancel();
+  EXPECT_FALSE(slow.wait(waiter));
+  release.cancel();
+  EXPECT_TRUE(slow.wait(CancelToken{}));
+}
+
+TEST(Watch, ReceiversSeeTheLatestValueOnceAndClosingWakesThem) {
+  Watch<int> watch(1);
+  auto rx = watch.subscribe();
+  CancelToken token;
+  EXPECT_EQ(rx.changed(token, std::chrono::steady_clock::now() + 5ms), WatchWait::TimedOut);
+
+  watch.set(2);
+  watch.set(3);
+  EXPECT_EQ(rx.changed(token), WatchWait::Changed);
+  EXPECT_EQ(rx.get(), 3);
+
+  watch.modify([](int& v) { return v == 0; });  // no change: nobody is woken
+  EXPECT_EQ(rx.changed(token, std::chrono::steady_clock::now() + 5ms), WatchWait::TimedOut);
+
+  std::jthread setter([&] {
+    std::this_thread::sleep_for(10ms);
+    watch.modify([](int& v) {
+      v = 7;
+      return true;
+    });
+  });
+  EXPECT_EQ(rx.changed(token), WatchWait::Changed);
+  EXPECT_EQ(rx.get(), 7);
+
+  auto late = watch.subscribe();  // sees nothing older than itself
+  watch.close();
+  EXPECT_EQ(late.changed(token), WatchWait::Closed);
+}
+
+TEST(Watch, AWaitEndsWhenItsTokenIsCancelled) {
+  Watch<bool> watch(false);
+  auto rx = watch.subscribe();
+  CancelToken token;
+  std::jthread canceller([&] {
+    std::this_thread::sleep_for(10ms);
+    token.cancel();
+  });
+  EXPECT_EQ(rx.changed(token), WatchWait::Cancelled);
+}
+
+}  // namespace
+}  // namespace tess::rt
