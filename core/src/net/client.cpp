@@ -1,0 +1,80 @@
+#include "net/client.hpp"
+
+#include <cstdlib>
+#include <mutex>
+
+#include "net/transfer.hpp"
+
+namespace tess::net {
+
+namespace {
+
+void lock_shared(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+  static_cast<HttpClient::Shared*>(user)->locks.at(static_cast<std::size_t>(data)).lock();
+}
+
+void unlock_shared(CURL*, curl_lock_data data, void* user) {
+  static_cast<HttpClient::Shared*>(user)->locks.at(static_cast<std::size_t>(data)).unlock();
+}
+
+// curl's process-wide set-up (the TLS library among it) happens once, before the first client.
+void init_curl_once() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) std::abort();
+  });
+}
+
+std::string first_set(const std::function<std::optional<std::string>(const char*)>& getenv, const char* lower,
+                      const char* upper) {
+  for (const char* name : {lower, upper}) {
+    if (auto v = getenv(name); v && !v->empty()) return *v;
+  }
+  return {};
+}
+
+}  // namespace
+
+ProxySettings ProxySettings::from_lookup(const std::function<std::optional<std::string>(const char*)>& getenv) {
+  ProxySettings p;
+  p.http = first_set(getenv, "http_proxy", "HTTP_PROXY");
+  p.https = first_set(getenv, "https_proxy", "HTTPS_PROXY");
+  p.all = first_set(getenv, "all_proxy", "ALL_PROXY");
+  p.no_proxy = first_set(getenv, "no_proxy", "NO_PROXY");
+  return p;
+}
+
+ProxySettings ProxySettings::from_environment() {
+  return from_lookup([](const char* name) -> std::optional<std::string> {
+    const char* v = std::getenv(name);  // NOLINT(concurrency-mt-unsafe): read once while building the client
+    if (v == nullptr) return std::nullopt;
+    return std::string(v);
+  });
+}
+
+const std::string& ProxySettings::for_scheme(std::string_view scheme) const {
+  if (scheme == "http" && !http.empty()) return http;
+  if (scheme == "https" && !https.empty()) return https;
+  return all;
+}
+
+HttpClient::HttpClient(ClientSettings settings)
+    : settings_(std::move(settings)), shared_(std::make_unique<Shared>()) {
+  init_curl_once();
+  shared_->share = curl_share_init();
+  if (shared_->share == nullptr) std::abort();  // out of memory: no client can exist
+  curl_share_setopt(shared_->share, CURLSHOPT_LOCKFUNC, lock_shared);
+  curl_share_setopt(shared_->share, CURLSHOPT_UNLOCKFUNC, unlock_shared);
+  curl_share_setopt(shared_->share, CURLSHOPT_USERDATA, shared_.get());
+  curl_share_setopt(shared_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+  curl_share_setopt(shared_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+  curl_share_setopt(shared_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+}
+
+HttpClient::~HttpClient() { curl_share_cleanup(shared_->share); }
+
+NetContext http_client(ClientSettings settings) {
+  return NetContext{std::make_shared<const HttpClient>(std::move(settings)), rt::CancelToken{}};
+}
+
+}  // namespace tess::net

@@ -1,0 +1,73 @@
+#pragma once
+// The one HTTP client of the core. It is built once with the launcher state and shared by every network
+// operation: one connection pool (HTTP/2 where the server offers it), the launcher's user agent, the
+// proxies of the environment, http and https only, TLS always verified. Every operation receives a
+// `NetContext`: a handle on that client and the cancellation token that its waits race against.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "rt/cancel.hpp"
+
+namespace tess::net {
+
+// The proxies named by the environment (http_proxy, https_proxy, all_proxy, no_proxy), each read in lower
+// case first, then in upper case. An empty variable counts as unset.
+struct ProxySettings {
+  std::string http;
+  std::string https;
+  std::string all;
+  std::string no_proxy;
+
+  static ProxySettings from_environment();
+  static ProxySettings from_lookup(const std::function<std::optional<std::string>(const char*)>& getenv);
+
+  // The proxy for a URL of that scheme, empty for a direct connection.
+  const std::string& for_scheme(std::string_view scheme) const;
+};
+
+struct ClientSettings {
+  std::string user_agent = "TessLauncher/" TESS_VERSION;
+  std::chrono::milliseconds connect_timeout{15'000};
+  // Longest silence allowed while waiting for the head or the next piece of a body; there is no limit on
+  // the length of a whole request as long as data keeps coming.
+  std::chrono::milliseconds idle_limit{60'000};
+  // The download engine's waits between attempts: this much times the attempt number, or the delay that
+  // the server asked for, cut to `retry_delay_cap`.
+  std::chrono::milliseconds retry_base_delay{300};
+  std::chrono::milliseconds retry_delay_cap{30'000};
+  ProxySettings proxy = ProxySettings::from_environment();
+};
+
+class HttpClient {
+ public:
+  explicit HttpClient(ClientSettings settings);
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  const ClientSettings& settings() const { return settings_; }
+
+  struct Shared;  // the pool and caches shared by every request (curl's share handle)
+  Shared& shared() const { return *shared_; }
+
+ private:
+  ClientSettings settings_;
+  std::unique_ptr<Shared> shared_;
+};
+
+using Client = std::shared_ptr<const HttpClient>;
+
+struct NetContext {
+  Client client;
+  rt::CancelToken cancel;
+};
+
+// A new shared client and a fresh token that nothing cancels.
+NetContext http_client(ClientSettings settings = {});
+
+}  // namespace tess::net

@@ -1,0 +1,96 @@
+#include "net/request.hpp"
+
+#include <fmt/format.h>
+
+#include "net/transfer.hpp"
+
+namespace tess::net {
+
+Request Request::get(std::string url) {
+  Request r;
+  r.url = std::move(url);
+  return r;
+}
+
+Request Request::post(std::string url) {
+  Request r;
+  r.method = Method::Post;
+  r.url = std::move(url);
+  return r;
+}
+
+Request& Request::query(std::string_view key, std::string_view value) {
+  url += url.find('?') == std::string::npos ? '?' : '&';
+  url += percent_encode(key);
+  url += '=';
+  url += percent_encode(value);
+  return *this;
+}
+
+Request& Request::header(std::string name, std::string value) {
+  headers.emplace_back(std::move(name), std::move(value));
+  return *this;
+}
+
+Request& Request::bearer(std::string_view token) { return header("Authorization", fmt::format("Bearer {}", token)); }
+
+Request& Request::json_body(std::string json) {
+  body = std::move(json);
+  return header("Content-Type", "application/json");
+}
+
+Request& Request::form_body(const std::vector<std::pair<std::string, std::string>>& fields) {
+  std::string text;
+  for (const auto& [k, v] : fields) {
+    if (!text.empty()) text += '&';
+    text += percent_encode(k);
+    text += '=';
+    text += percent_encode(v);
+  }
+  body = std::move(text);
+  return header("Content-Type", "application/x-www-form-urlencoded");
+}
+
+Request& Request::time_limit(std::chrono::milliseconds limit) {
+  timeout = limit;
+  return *this;
+}
+
+std::string percent_encode(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    auto b = static_cast<unsigned char>(c);
+    if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' || b == '.' ||
+        b == '_' || b == '~') {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[b >> 4];
+      out += kHex[b & 0x0F];
+    }
+  }
+  return out;
+}
+
+Result<Response> send(const NetContext& ctx, const Request& request) {
+  if (ctx.cancel.is_cancelled()) return fail(error::Cancelled{});
+  Response response;
+  detail::Transfer transfer(*ctx.client, request, [&](std::string_view piece) {
+    response.body.append(piece);
+    return true;
+  });
+  detail::Multi multi(*ctx.client, ctx.cancel);
+  multi.add(transfer);
+  auto ended = multi.run();
+  if (!ended) return fail(error::Cancelled{});
+  const detail::Ended& end = ended->front();
+  if (end.code != CURLE_OK) return fail(error::Network{end.error});
+  response.status = transfer.status();
+  response.headers = transfer.headers();
+  response.final_url = transfer.effective_url();
+  return response;
+}
+
+}  // namespace tess::net

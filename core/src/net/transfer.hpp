@@ -1,0 +1,96 @@
+#pragma once
+// Inside the network module: one request on a curl easy handle, and the driver that runs any number of them
+// on one curl multi handle from the calling thread. The driver sleeps in curl's poll until a socket is ready,
+// a deadline comes or the token is cancelled (the cancel wakes the poll), so no wait is ever a busy loop.
+
+#include <curl/curl.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "net/client.hpp"
+#include "net/headers.hpp"
+#include "net/request.hpp"
+#include "rt/cancel.hpp"
+
+namespace tess::net {
+
+struct HttpClient::Shared {
+  CURLSH* share = nullptr;
+  std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
+};
+
+namespace detail {
+
+using Clock = std::chrono::steady_clock;
+
+class Transfer {
+ public:
+  // Gets each piece of the body as it arrives; false stops the transfer (it then ends with a write error).
+  using BodySink = std::function<bool(std::string_view)>;
+
+  Transfer(const HttpClient& client, const Request& request, BodySink sink);
+  ~Transfer();
+  Transfer(const Transfer&) = delete;
+  Transfer& operator=(const Transfer&) = delete;
+
+  // Status and headers of the last response received (after redirects).
+  std::uint16_t status() const;
+  const Headers& headers() const { return headers_; }
+  std::string effective_url() const;
+
+ private:
+  friend class Multi;
+  static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* self);
+  static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* self);
+
+  CURL* easy_;
+  curl_slist* header_list_ = nullptr;
+  std::string request_body_;
+  std::array<char, CURL_ERROR_SIZE> error_buffer_{};
+  BodySink sink_;
+  Headers headers_;
+  Clock::time_point last_activity_{};
+  CURLM* attached_ = nullptr;
+};
+
+struct Ended {
+  Transfer* transfer;
+  CURLcode code;
+  std::string error;  // the transport failure, empty when the exchange completed
+};
+
+class Multi {
+ public:
+  Multi(const HttpClient& client, const rt::CancelToken& cancel);
+  ~Multi();
+  Multi(const Multi&) = delete;
+  Multi& operator=(const Multi&) = delete;
+
+  void add(Transfer& transfer);
+  bool has_transfers() const { return !active_.empty(); }
+
+  // Drives the transfers until at least one ends or `wake_at` comes; none when the token was cancelled,
+  // which is looked at before anything else. A transfer that ends is no longer driven.
+  std::optional<std::vector<Ended>> run(Clock::time_point wake_at = Clock::time_point::max());
+
+ private:
+  void detach(Transfer& transfer);
+
+  CURLM* multi_;
+  rt::CancelToken cancel_;
+  std::chrono::milliseconds idle_limit_;
+  std::vector<Transfer*> active_;
+  std::unique_ptr<rt::CancelCallback> wake_on_cancel_;
+};
+
+}  // namespace detail
+}  // namespace tess::net
