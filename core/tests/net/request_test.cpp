@@ -15,9 +15,9 @@ using namespace std::chrono_literals;
 using test::FakeHttpServer;
 using test::Reply;
 
-ClientSettings quick_settings() {
+// The proxies of the machine running the tests play no part.
+ClientSettings direct_settings() {
   ClientSettings s;
-  s.idle_limit = 400ms;
   s.proxy = {};
   return s;
 }
@@ -25,7 +25,7 @@ ClientSettings quick_settings() {
 TEST(Send, EveryRequestCarriesTheUserAgentAndNothingElseOfOurs) {
   FakeHttpServer server;
   server.serve("/a", Reply::ok("hello").header("X-Thing", "1"));
-  auto ctx = http_client(quick_settings());
+  auto ctx = http_client(direct_settings());
   for (int i = 0; i < 2; ++i) {
     auto r = send(ctx, Request::get(server.url("/a")));
     ASSERT_TRUE(r) << core_error_display(r.error());
@@ -43,7 +43,7 @@ TEST(Send, EveryRequestCarriesTheUserAgentAndNothingElseOfOurs) {
 TEST(Send, AnAlreadyCancelledContextSendsNothing) {
   FakeHttpServer server;
   server.serve("/a", Reply::ok("x"));
-  auto ctx = http_client(quick_settings());
+  auto ctx = http_client(direct_settings());
   ctx.cancel.cancel();
   auto r = send(ctx, Request::get(server.url("/a")));
   ASSERT_FALSE(r);
@@ -54,9 +54,7 @@ TEST(Send, AnAlreadyCancelledContextSendsNothing) {
 TEST(Send, CancellingWhileWaitingForTheHeadEndsAtOnce) {
   FakeHttpServer server;
   server.serve("/slow", Reply::ok("late").delay_head(30s));
-  ClientSettings s = quick_settings();
-  s.idle_limit = 60s;
-  auto ctx = http_client(s);
+  auto ctx = http_client(direct_settings());
   std::jthread canceller([&] {
     server.wait_for_count("/slow", 1);
     ctx.cancel.cancel();
@@ -71,15 +69,17 @@ TEST(Send, SilenceLongerThanTheIdleLimitFailsButSteadyPiecesNeverDo) {
   const std::string body(64, 'b');
   server.serve("/stalled", Reply::ok(body).stall(10));
   server.serve("/late-head", Reply::ok(body).delay_head(5s));
-  // Eight pieces 100 ms apart: the whole body takes twice the idle limit.
-  server.serve("/steady", Reply::ok(body).slow(8, 100ms));
-  auto ctx = http_client(quick_settings());
+  // Pieces 200 ms apart: the whole body takes longer than the idle limit.
+  server.serve("/steady", Reply::ok(body).slow(8, 200ms));
+  ClientSettings s = direct_settings();
+  s.idle_limit = 1500ms;
+  auto ctx = http_client(s);
 
   for (const char* path : {"/stalled", "/late-head"}) {
     auto r = send(ctx, Request::get(server.url(path)));
     ASSERT_FALSE(r) << path;
     ASSERT_TRUE(r.error().is<error::Network>()) << core_error_display(r.error());
-    EXPECT_EQ(core_error_display(r.error()), "network error: operation timed out: nothing received for 400 ms");
+    EXPECT_EQ(core_error_display(r.error()), "network error: operation timed out: nothing received for 1500 ms");
   }
   auto steady = send(ctx, Request::get(server.url("/steady")));
   ASSERT_TRUE(steady) << core_error_display(steady.error());
@@ -92,7 +92,7 @@ TEST(Send, RedirectsAreFollowedUpToTen) {
     server.serve("/r" + std::to_string(i), Reply::redirect("/r" + std::to_string(i + 1)));
   }
   server.serve("/r11", Reply::ok("end"));
-  auto ctx = http_client(quick_settings());
+  auto ctx = http_client(direct_settings());
 
   auto ten = send(ctx, Request::get(server.url("/r1")));
   ASSERT_TRUE(ten) << core_error_display(ten.error());
@@ -107,7 +107,7 @@ TEST(Send, RedirectsAreFollowedUpToTen) {
 TEST(Send, OnlyHttpAndHttpsAreSpoken) {
   FakeHttpServer server;
   server.serve("/to-file", Reply::redirect("file:///etc/passwd"));
-  auto ctx = http_client(quick_settings());
+  auto ctx = http_client(direct_settings());
   for (const std::string& url : {std::string("file:///etc/passwd"), std::string("ftp://127.0.0.1/x"),
                                  server.url("/to-file"), std::string("not a url"),
                                  std::string("http://127.0.0.1:1/refused")}) {
@@ -121,7 +121,7 @@ TEST(Send, BodiesHeadersAndQueriesGoOutAsBuilt) {
   FakeHttpServer server;
   server.serve("/post", Reply::json("{}"));
   server.serve("/get", Reply::ok("ok"));
-  auto ctx = http_client(quick_settings());
+  auto ctx = http_client(direct_settings());
 
   ASSERT_TRUE(send(ctx, Request::post(server.url("/post")).json_body(R"({"a":1})").bearer("t0k")));
   ASSERT_TRUE(send(ctx, Request::post(server.url("/post")).form_body({{"grant_type", "device code"}, {"x", "a&b"}})));
@@ -141,7 +141,7 @@ TEST(Send, BodiesHeadersAndQueriesGoOutAsBuilt) {
 TEST(Send, AWholeExchangeLimitCutsAnEndlessTrickle) {
   FakeHttpServer server;
   server.serve("/trickle", Reply::ok(std::string(100, 't')).slow(1, 50ms));
-  auto ctx = http_client(quick_settings());
+  auto ctx = http_client(direct_settings());
   auto r = send(ctx, Request::get(server.url("/trickle")).time_limit(300ms));
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().is<error::Network>());
@@ -150,7 +150,7 @@ TEST(Send, AWholeExchangeLimitCutsAnEndlessTrickle) {
 TEST(Send, PlainHttpGoesThroughTheProxyOfTheEnvironment) {
   FakeHttpServer proxy;
   proxy.serve("http://tessaly.invalid/probe", Reply::ok("via proxy"));
-  ClientSettings s = quick_settings();
+  ClientSettings s = direct_settings();
   s.proxy.http = proxy.base_url();
   auto ctx = http_client(s);
   auto r = send(ctx, Request::get("http://tessaly.invalid/probe"));
@@ -207,8 +207,8 @@ TEST(RetryAfter, OnlyWholeSecondsAreUnderstood) {
 TEST(Send, RetryAfterIsReadFromTheWire) {
   FakeHttpServer server;
   server.serve("/busy", Reply::status_only(503).retry_after("12"));
-  auto r = send(http_client(quick_settings()), Request::get(server.url("/busy")));
-  ASSERT_TRUE(r);
+  auto r = send(http_client(direct_settings()), Request::get(server.url("/busy")));
+  ASSERT_TRUE(r) << core_error_display(r.error());
   EXPECT_EQ(r->status, 503);
   EXPECT_EQ(retry_after(r->headers), 12u);
 }

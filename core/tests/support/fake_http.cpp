@@ -160,7 +160,7 @@ struct FakeHttpServer::Impl {
 
 FakeHttpServer::FakeHttpServer() : impl_(std::make_unique<Impl>()) {
   auto& s = impl_->server;
-  s.new_task_queue = [] { return new httplib::ThreadPool(64); };
+  s.new_task_queue = [] { return new httplib::ThreadPool(32); };
   s.set_keep_alive_max_count(100000);
   s.set_payload_max_length(64u << 20);
   auto handler = [this](const httplib::Request& req, httplib::Response& res) { impl_->handle(req, res); };
