@@ -56,6 +56,20 @@ describe('main page', () => {
     );
   });
 
+  it('keeps browser keys and the page menu from the web view, but not copying', async () => {
+    await page.evaluate(() => {
+      const seen: string[] = [];
+      (window as unknown as { __keys: string[] }).__keys = seen;
+      window.addEventListener('keydown', (event) => seen.push(event.key));
+    });
+    for (const key of ['F5', 'F12', 'Control+R', 'Control+Equal', 'Control+Shift+I', 'Control+c']) await page.keyboard.press(key);
+    const seen = await page.evaluate(() => ({
+      keys: (window as unknown as { __keys: string[] }).__keys.filter((key) => key.length === 1),
+      menu_refused: !document.body.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true })),
+    }));
+    expect(seen).toEqual({ keys: ['c'], menu_refused: true });
+  });
+
   it('reads the modes again when the catalog changed', async () => {
     await page.evaluate(() => {
       window.__bridge_calls.length = 0;

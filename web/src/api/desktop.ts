@@ -116,12 +116,16 @@ function drag_target(event: MouseEvent): boolean {
   return target.closest('[data-drag-region]') !== null && target.closest(NOT_DRAG) === null;
 }
 
+function request(operation: WindowOperation): void {
+  window_operation(operation).catch((failure: unknown) => console.warn(`window ${operation} refused`, failure));
+}
+
 /** Lets elements marked `data-drag-region` move the window, as a system title bar would. */
 export function enable_drag_regions(): void {
   document.addEventListener('mousedown', (event) => {
-    if (drag_target(event) && event.detail === 1) void window_operation('start_dragging').catch(() => {});
+    if (drag_target(event) && event.detail === 1) request('start_dragging');
   });
   document.addEventListener('dblclick', (event) => {
-    if (drag_target(event)) void window_operation('toggle_maximize').catch(() => {});
+    if (drag_target(event)) request('toggle_maximize');
   });
 }
