@@ -18,6 +18,7 @@ export interface BridgeCall {
 declare global {
   interface Window {
     __bridge_calls: BridgeCall[];
+    __bridge_answers: Record<string, unknown>;
     __policy_violations: string[];
   }
 }
@@ -26,13 +27,15 @@ declare global {
 // "Command {} not found" for the rest.
 function install_bridge(answers: Record<string, unknown>): void {
   window.__bridge_calls = [];
+  window.__bridge_answers = answers;
   window.__policy_violations = [];
   document.addEventListener('securitypolicyviolation', (event) =>
     window.__policy_violations.push(`${event.violatedDirective} ${event.blockedURI}`),
   );
   const post = async (message: BridgeCall) => {
     window.__bridge_calls.push(message);
-    return Object.hasOwn(answers, message.cmd) ? { ok: answers[message.cmd] } : { err: `Command ${message.cmd} not found` };
+    const scripted = window.__bridge_answers;
+    return Object.hasOwn(scripted, message.cmd) ? { ok: scripted[message.cmd] } : { err: `Command ${message.cmd} not found` };
   };
   Object.defineProperty(window, 'webkit', { value: { messageHandlers: { tess: { postMessage: post } } } });
 }
@@ -71,6 +74,11 @@ export async function launch_browser(): Promise<Browser> {
 /** Calls the page made over the bridge, in order. */
 export function bridge_calls(page: Page): Promise<BridgeCall[]> {
   return page.evaluate(() => window.__bridge_calls);
+}
+
+/** Changes what the scripted native side answers to one command from now on. */
+export function set_answer(page: Page, cmd: string, value: unknown): Promise<void> {
+  return page.evaluate(([c, v]) => void (window.__bridge_answers[c as string] = v), [cmd, value] as const);
 }
 
 /** What the page's content security policy refused since the page started loading. */

@@ -1,7 +1,7 @@
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { GameMode, LogLine } from '../src/api/types';
-import { bridge_calls, launch_browser, native_event, policy_violations, type Browser } from './browser';
+import { bridge_calls, launch_browser, native_event, policy_violations, set_answer, type Browser } from './browser';
 
 let browser: Browser;
 
@@ -71,17 +71,10 @@ describe('main page', () => {
   });
 
   it('reads the modes again when the catalog changed', async () => {
-    await page.evaluate(() => {
-      window.__bridge_calls.length = 0;
-    });
-    await page.evaluate(() => {
-      // The next answer of get_modes: one mode left.
-      const post = window.webkit!.messageHandlers!.tess!.postMessage;
-      window.webkit!.messageHandlers!.tess!.postMessage = async (message) =>
-        message.cmd === 'get_modes' ? { ok: [] } : post(message);
-    });
+    await set_answer(page, 'get_modes', [mode('cave', 'Cavernes')]);
     await native_event(page, 'tess://modes-changed', null);
-    await rows(page).first().waitFor({ state: 'detached' });
+    await page.waitForFunction(() => document.querySelectorAll('li[data-mode]').length === 1);
+    expect(await rows(page).getAttribute('data-mode')).toBe('cave');
   });
 
   it('asks the shell for window operations from its own title bar', async () => {
@@ -98,6 +91,12 @@ describe('main page', () => {
       { cmd: 'window.start_dragging', args: {} },
     ]);
     expect(await page.getByRole('button', { name: 'Agrandir' }).count()).toBe(1);
+  });
+
+  it('reads whether the window is maximised again after a resize', async () => {
+    await set_answer(page, 'window.is_maximized', true);
+    await page.setViewportSize({ width: 1300, height: 820 });
+    await page.getByRole('button', { name: 'Restaurer' }).waitFor();
   });
 });
 
