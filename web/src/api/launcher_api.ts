@@ -30,7 +30,7 @@ import type {
   Settings,
 } from './types';
 
-export const EVENTS = {
+const EVENTS = {
   modesChanged: 'tess://modes-changed',
   progress: 'tess://progress',
   gameLog: 'tess://game-log',
