@@ -85,7 +85,7 @@ Transfer::Transfer(const HttpClient& client, const Request& request, BodySink si
 }
 
 Transfer::~Transfer() {
-  if (attached_ != nullptr) curl_multi_remove_handle(attached_, easy_);
+  if (attached_ != nullptr) attached_->detach(*this);
   curl_easy_cleanup(easy_);
   curl_slist_free_all(header_list_);
 }
@@ -139,7 +139,7 @@ Multi::~Multi() {
 
 void Multi::add(Transfer& transfer) {
   transfer.last_activity_ = Clock::now();
-  transfer.attached_ = multi_;
+  transfer.attached_ = this;
   curl_multi_add_handle(multi_, transfer.easy_);
   active_.push_back(&transfer);
 }

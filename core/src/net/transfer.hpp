@@ -59,7 +59,7 @@ class Transfer {
   BodySink sink_;
   Headers headers_;
   Clock::time_point last_activity_{};
-  CURLM* attached_ = nullptr;
+  class Multi* attached_ = nullptr;  // the driver running it, which a transfer leaves when it goes
 };
 
 struct Ended {
@@ -83,6 +83,7 @@ class Multi {
   std::optional<std::vector<Ended>> run(Clock::time_point wake_at = Clock::time_point::max());
 
  private:
+  friend class Transfer;
   void detach(Transfer& transfer);
 
   CURLM* multi_;

@@ -1,0 +1,61 @@
+#pragma once
+// The download engine: puts files from the web onto disk, one or a batch at a time. A file already in place
+// that matches what is expected is kept without any request. Otherwise the body streams to a temporary file
+// of its own beside the target (a fresh "<target>.<uuid>.part" per attempt) while its SHA-1 is computed, and
+// takes the target's place by a rename only once checked; a target is never left half written and no
+// temporary file outlives its attempt. Failures that may pass (no response, a broken body, 429 and 5xx) are
+// tried three times in all. A batch runs up to eight transfers at once on one curl multi handle, driven by
+// the calling thread.
+//
+// Targets are taken as given: callers that build them from downloaded metadata confine them first
+// (fs::confined_join).
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "error/core_error.hpp"
+#include "net/client.hpp"
+
+namespace tess::net {
+
+struct DownloadItem {
+  std::string url;
+  std::filesystem::path path;
+  std::optional<std::string> sha1;   // hexadecimal, compared ignoring case
+  std::optional<std::uint64_t> size;  // decides keep-or-fetch and counts bytes; never checks a download
+};
+
+// The "files" counts of installation progress.
+struct FilesProgress {
+  std::uint64_t done_files = 0;
+  std::uint64_t total_files = 0;
+  std::uint64_t done_bytes = 0;
+  std::uint64_t total_bytes = 0;
+  friend bool operator==(const FilesProgress&, const FilesProgress&) = default;
+};
+
+using ProgressSink = std::function<void(const FilesProgress&)>;
+
+inline constexpr int kDownloadAttempts = 3;
+inline constexpr std::size_t kFilesInFlight = 8;
+
+// True when the file was fetched, false when the file in place was kept.
+Result<bool> download_one(const NetContext& ctx, const DownloadItem& item);
+
+// Reports {0, total files, 0, total bytes} before any work, then once after each item that ends well (in the
+// order they end). The first failure ends the batch: items in flight are given up, later ones never start,
+// and nothing more is reported.
+Status download_all(const NetContext& ctx, std::span<const DownloadItem> items, const ProgressSink& progress);
+
+// The wait after failed attempt `attempt` (1-based): the server's delay cut to the client's cap when it
+// gave one, else the client's base delay times the attempt.
+std::chrono::milliseconds retry_wait(const ClientSettings& settings, int attempt,
+                                     std::optional<std::uint64_t> server_delay_seconds);
+
+}  // namespace tess::net
