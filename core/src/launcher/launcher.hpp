@@ -1,0 +1,79 @@
+#pragma once
+// The core's launcher state: built once while the application starts and shared by every command, task
+// and background loop until the process ends. It holds where the launcher keeps its files, the one HTTP
+// client with its default context, the platform that version rules are checked against, the secrets
+// store, and what keeps work on a mode in order: one lock per mode and the install token that quitting
+// and the purge cancel.
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string_view>
+
+#include "accounts/secrets.hpp"
+#include "error/core_error.hpp"
+#include "launcher/mode_locks.hpp"
+#include "net/client.hpp"
+#include "platform/platform.hpp"
+#include "rt/cancel.hpp"
+
+namespace tess::launcher {
+
+// What the launcher reaches and runs as: the built-in values, or loopback fakes and another platform in
+// tests.
+struct LauncherSettings {
+  platform::Platform platform = platform::host_platform();
+  net::ClientSettings client;
+};
+
+class Launcher {
+ public:
+  Launcher(std::filesystem::path data_dir, std::shared_ptr<accounts::SecretStore> secrets, net::NetContext net,
+           LauncherSettings settings);
+  Launcher(const Launcher&) = delete;
+  Launcher& operator=(const Launcher&) = delete;
+
+  const std::filesystem::path& data_dir() const { return data_dir_; }
+  const std::shared_ptr<accounts::SecretStore>& secrets() const { return secrets_; }
+  // The default context: the shared client and a token that nothing ever cancels.
+  const net::NetContext& net() const { return net_; }
+  const platform::Platform& platform() const { return platform_; }
+
+  // Serialises the game token renewals of every account; held across their requests.
+  std::mutex& renewal_lock() { return renewal_lock_; }
+
+  // The lock of a mode's instance: installs, repairs, background updates, launches, uninstalls and mods
+  // resyncs of one mode take it and hold it for as long as they work on the instance.
+  std::shared_ptr<std::mutex> instance_lock(std::string_view mode_id) { return instance_locks_.lock_for(mode_id); }
+  // The lock of a mode's mods.json, held by every writer of that file from its read to its write.
+  std::shared_ptr<std::mutex> mods_file_lock(std::string_view mode_id) { return mods_file_locks_.lock_for(mode_id); }
+
+  // The shared client with the current install token, for an install that starts now.
+  net::NetContext current_install_token();
+  // Cancels the current install token, so every install holding it ends with `Cancelled` at its next wait,
+  // and puts a fresh one in its place for installs that start later. Waits for nothing.
+  void cancel_install();
+
+ private:
+  std::filesystem::path data_dir_;
+  std::shared_ptr<accounts::SecretStore> secrets_;
+  net::NetContext net_;
+  platform::Platform platform_;
+  std::mutex renewal_lock_;
+  ModeLocks instance_locks_;
+  ModeLocks mods_file_locks_;
+  std::mutex install_token_lock_;
+  rt::CancelToken install_token_;
+};
+
+// Assembles the launcher state around an opened secrets store: a new shared client, the endpoints, the
+// platform, no mode locks yet and a fresh install token.
+std::unique_ptr<Launcher> build_launcher(std::filesystem::path data_dir,
+                                         std::shared_ptr<accounts::SecretStore> secrets,
+                                         LauncherSettings settings = {});
+
+// Opens the secrets store of the data directory, then builds the launcher state; the store's failure
+// (the Keyring error) is returned and no state exists.
+Result<std::unique_ptr<Launcher>> open_launcher(const std::filesystem::path& data_dir, LauncherSettings settings = {});
+
+}  // namespace tess::launcher

@@ -1,0 +1,12 @@
+#include "launcher/mode_locks.hpp"
+
+namespace tess::launcher {
+
+std::shared_ptr<std::mutex> ModeLocks::lock_for(std::string_view mode_id) {
+  std::lock_guard guard(map_lock_);
+  auto found = locks_.find(mode_id);
+  if (found == locks_.end()) found = locks_.emplace(std::string(mode_id), std::make_shared<std::mutex>()).first;
+  return found->second;
+}
+
+}  // namespace tess::launcher
