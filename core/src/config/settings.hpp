@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "error/core_error.hpp"
+#include "json/json.hpp"
 
 namespace tess::config {
 
@@ -44,6 +45,19 @@ struct SettingsStore {
   std::filesystem::path path;
 };
 
+// The settings of config.json: defaults when it is missing, when it does not parse (it is then moved aside)
+// and for each out-of-range memory value (with one warning); `Io` when the file exists but cannot be read.
+// A file without `memoryAuto` gets automatic memory exactly when its maxMemoryMb is 4096: files written
+// before the switch existed meant "automatic" by leaving the value at its default.
+Result<SettingsStore> load_settings(const std::filesystem::path& path);
+
+// Validates, then replaces the stored settings and writes the file. `InvalidData` leaves both untouched;
+// after an `Io` from the write the new settings stay in memory.
+Status save_settings(SettingsStore& store, Settings settings);
+
+// Settings from a value sent by the page: the file's keys and defaults, without migration or range reset.
+std::expected<Settings, json::JsonError> settings_from_value(const json::Value& value);
+
 // Nothing, or `InvalidData` "{key} must be between 1024 and 32768".
 Status check_memory_setting(std::uint32_t mb, std::string_view key);
 
@@ -51,3 +65,22 @@ Status check_memory_setting(std::uint32_t mb, std::string_view key);
 Status validate_settings(const Settings& settings);
 
 }  // namespace tess::config
+
+template <> struct tess::json::Record<tess::config::ModeSettings> {
+  using T = tess::config::ModeSettings;
+  static constexpr std::string_view name = "ModeSettings";
+  static constexpr auto fields = std::tuple{field("maxMemoryMb", &T::max_memory_mb, Absent::OptionalDefaulted)};
+};
+
+template <> struct tess::json::Record<tess::config::Settings> {
+  using T = tess::config::Settings;
+  static constexpr std::string_view name = "Settings";
+  static constexpr auto fields = std::tuple{
+      field("memoryAuto", &T::memory_auto, Absent::Defaulted),
+      field("maxMemoryMb", &T::max_memory_mb, Absent::Defaulted),
+      field("perMode", &T::per_mode, Absent::Defaulted),
+      field("modeOrder", &T::mode_order, Absent::Defaulted),
+      field("launchAtLogin", &T::launch_at_login, Absent::Defaulted),
+      field("closeToTray", &T::close_to_tray, Absent::Defaulted),
+      field("discordPresence", &T::discord_presence, Absent::Defaulted)};
+};
