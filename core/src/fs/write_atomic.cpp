@@ -84,4 +84,11 @@ Status write_atomic(const std::filesystem::path& path, std::string_view bytes) {
   return platform::replace_file_durably(path, temp, bytes);
 }
 
+Status write_atomic_blocking(rt::ThreadPool& blocking, std::filesystem::path path, std::string bytes) {
+  std::expected<Status, rt::JoinError> done =
+      blocking.spawn([path = std::move(path), bytes = std::move(bytes)] { return write_atomic(path, bytes); }).join();
+  if (!done) return fail(io_error_kind("", done.error().message));
+  return *done;
+}
+
 }  // namespace tess::fs

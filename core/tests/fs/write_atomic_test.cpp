@@ -119,6 +119,16 @@ TEST(WriteAtomic, ConcurrentWritersOfOnePathNeverShareTheTemporaryFile) {
   EXPECT_FALSE(stdfs::exists(part_of(target)));
 }
 
+TEST(WriteAtomic, BlockingFormRunsOnThePool) {
+  test::TempDir dir;
+  rt::ThreadPool blocking(2);
+  ASSERT_TRUE(write_atomic_blocking(blocking, dir / "a" / "b.json", "{}"));
+  EXPECT_EQ(slurp(dir / "a" / "b.json"), "{}");
+  Status failed = write_atomic_blocking(blocking, dir / "a", "{}");
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().get_if<error::Io>()->path, dir / "a");
+}
+
 TEST(ReadFile, MissingIsNoneOtherFailuresAreIo) {
   test::TempDir dir;
   Result<std::optional<std::string>> missing = read_file_if_exists(dir / "nope.json");
