@@ -2,45 +2,13 @@
 
 #include <fmt/format.h>
 
+#include "json/detail/utf8.hpp"
 #include "log/log.hpp"
 #include "platform/files.hpp"
 
 namespace tess::routines {
 
 namespace {
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool is_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    std::size_t extra = 0;
-    unsigned char lo = 0x80, hi = 0xbf;
-    if (b < 0x80) {
-      ++i;
-      continue;
-    } else if (b >= 0xc2 && b <= 0xdf) {
-      extra = 1;
-    } else if (b >= 0xe0 && b <= 0xef) {
-      extra = 2;
-      if (b == 0xe0) lo = 0xa0;
-      if (b == 0xed) hi = 0x9f;
-    } else if (b >= 0xf0 && b <= 0xf4) {
-      extra = 3;
-      if (b == 0xf0) lo = 0x90;
-      if (b == 0xf4) hi = 0x8f;
-    } else {
-      return false;
-    }
-    if (s.size() - i <= extra) return false;
-    for (std::size_t k = 1; k <= extra; ++k) {
-      const auto c = static_cast<unsigned char>(s[i + k]);
-      if (c < (k == 1 ? lo : 0x80) || c > (k == 1 ? hi : 0xbf)) return false;
-    }
-    i += extra + 1;
-  }
-  return true;
-}
 
 std::string name_of(const std::filesystem::directory_entry& e) { return e.path().filename().native(); }
 
@@ -58,7 +26,7 @@ std::optional<std::filesystem::directory_entry> FolderWalker::next_entry() {
     std::error_code ec;
     it_.increment(ec);
     if (ec) it_ = std::filesystem::directory_iterator();
-    if (is_utf8(name_of(entry))) return entry;
+    if (json::detail::valid_utf8(name_of(entry))) return entry;
     log::warn("tess_core::fs", "skipping a file name that is not UTF-8",
               {{"folder", folder_.native()}, {"name", fmt::format("{:?}", name_of(entry))}});
   }
