@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "accounts/accounts_view.hpp"
 #include "accounts/offline.hpp"
+#include "accounts/test_helpers.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
 
@@ -15,24 +14,7 @@ namespace tess::accounts {
 namespace {
 
 namespace stdfs = std::filesystem;
-
-json::Uuid uuid_of(std::string_view text) { return *json::read_text<json::Uuid>("\"" + std::string(text) + "\""); }
-
-std::string text_of(const json::Uuid& uuid) {
-  const std::string quoted = json::write_compact(uuid);
-  return quoted.substr(1, quoted.size() - 2);
-}
-
-std::string read_text(const stdfs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_text(const stdfs::path& path, std::string_view text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using namespace testing_helpers;
 
 const std::string kSteve = "5627dd98-e6be-3c21-b8a8-e92344183641";
 const std::string kMsA = "0f0e0d0c-0b0a-4908-8706-050403020100";
@@ -94,7 +76,7 @@ TEST_F(AccountsStoreTest, OfflineAccountsTakeTheActivePlaceOnlyWhenItIsFree) {
   ASSERT_TRUE(steve);
   EXPECT_EQ(steve->kind, AccountKind::Offline);
   EXPECT_EQ(steve->username, "Steve");
-  EXPECT_EQ(text_of(steve->uuid), kSteve);
+  EXPECT_EQ(steve->uuid.to_string(), kSteve);
   EXPECT_EQ(store.file.active, steve->uuid);
 
   // Letter case makes another account; it does not take the active place.

@@ -7,11 +7,6 @@
 namespace tess::accounts {
 namespace {
 
-std::string text_of(const json::Uuid& uuid) {
-  const std::string quoted = json::write_compact(uuid);
-  return quoted.substr(1, quoted.size() - 2);
-}
-
 TEST(OfflineName, AcceptsThreeToSixteenAsciiLettersDigitsAndUnderscores) {
   const struct {
     std::string name;
@@ -51,7 +46,7 @@ TEST(OfflineName, UuidIsTheVersion3DigestOfTheNameWithLetterCaseKept) {
       {"Player_123456789", "c0d79c73-221a-32dc-b983-3cfa4a8a971a"},
       {"xX_Dragon_Xx", "fcfb30dc-c921-3144-b0f3-a3c4cd07d08f"},
   };
-  for (const auto& [name, uuid] : cases) EXPECT_EQ(text_of(offline_uuid(name)), uuid) << name;
+  for (const auto& [name, uuid] : cases) EXPECT_EQ(offline_uuid(name).to_string(), uuid) << name;
 }
 
 }  // namespace

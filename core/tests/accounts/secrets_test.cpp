@@ -7,14 +7,13 @@
 #include <sodium.h>
 
 #include <cctype>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "accounts/sealing.hpp"
+#include "accounts/test_helpers.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
 
@@ -22,20 +21,7 @@ namespace tess::accounts {
 namespace {
 
 namespace stdfs = std::filesystem;
-
-json::Uuid uuid_of(std::string_view text) { return *json::read_text<json::Uuid>("\"" + std::string(text) + "\""); }
-
-std::string read_text(const stdfs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_text(const stdfs::path& path, std::string_view text) {
-  stdfs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
+using namespace testing_helpers;
 
 const json::Uuid kA = uuid_of("0f0e0d0c-0b0a-4908-8706-050403020100");
 const json::Uuid kB = uuid_of("11111111-2222-4333-8444-555555555555");
