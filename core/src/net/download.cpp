@@ -134,7 +134,6 @@ struct Job {
   std::unique_ptr<PartFile> part;
   std::unique_ptr<Sha1> sha1;
   std::optional<CoreError> write_failure;  // a failure on our side while the body streamed
-  bool refused = false;                    // the body was not wanted (a status outside 2xx)
   std::optional<Clock::time_point> retry_at;
 
   void reset_attempt() {
@@ -142,17 +141,11 @@ struct Job {
     part.reset();
     sha1.reset();
     write_failure.reset();
-    refused = false;
   }
 
-  // Takes a piece of the body: the temporary file is made with the first piece of a 2xx response.
+  // Takes a piece of a 2xx body: the temporary file is made with the first piece.
   bool take(std::string_view piece) {
     if (!part) {
-      const auto status = transfer->status();
-      if (status < 200 || status > 299) {
-        refused = true;
-        return false;
-      }
       if (auto st = open_part(); !st) return false;
     }
     sha1->update(piece);
@@ -248,7 +241,8 @@ class Batch {
     ++job.attempt;
     job.sha1 = std::make_unique<Sha1>();
     job.transfer = std::make_unique<detail::Transfer>(*ctx_.client, Request::get(job.item->url),
-                                                      [&job](std::string_view piece) { return job.take(piece); });
+                                                      [&job](std::string_view piece) { return job.take(piece); },
+                                                      detail::Transfer::Bodies::SuccessOnly);
     multi_->add(*job.transfer);
     return {};
   }
@@ -256,7 +250,7 @@ class Batch {
   std::expected<void, AttemptFailure> finish_attempt(Job& job, const detail::Ended& end) {
     const DownloadItem& item = *job.item;
     if (job.write_failure) return std::unexpected(AttemptFailure{*job.write_failure, false, {}});
-    if (end.code != CURLE_OK && !job.refused) {
+    if (end.code != CURLE_OK && !job.transfer->refused()) {
       return std::unexpected(AttemptFailure{error::Network{end.error}, true, {}});
     }
     const auto status = job.transfer->status();

@@ -75,18 +75,12 @@ std::string percent_encode(std::string_view text) {
 }
 
 Result<Response> send(const NetContext& ctx, const Request& request) {
-  if (ctx.cancel.is_cancelled()) return fail(error::Cancelled{});
   Response response;
   detail::Transfer transfer(*ctx.client, request, [&](std::string_view piece) {
     response.body.append(piece);
     return true;
   });
-  detail::Multi multi(*ctx.client, ctx.cancel);
-  multi.add(transfer);
-  auto ended = multi.run();
-  if (!ended) return fail(error::Cancelled{});
-  const detail::Ended& end = ended->front();
-  if (end.code != CURLE_OK) return fail(error::Network{end.error});
+  if (auto st = detail::run_alone(ctx, transfer); !st) return fail(st.error());
   response.status = transfer.status();
   response.headers = transfer.headers();
   response.final_url = transfer.effective_url();

@@ -57,8 +57,8 @@ std::string describe_idle(std::chrono::milliseconds limit) {
 
 }  // namespace
 
-Transfer::Transfer(const HttpClient& client, const Request& request, BodySink sink)
-    : easy_(curl_easy_init()), sink_(std::move(sink)) {
+Transfer::Transfer(const HttpClient& client, const Request& request, BodySink sink, Bodies bodies)
+    : easy_(curl_easy_init()), sink_(std::move(sink)), bodies_(bodies) {
   if (easy_ == nullptr) std::abort();  // out of memory
   set_client_options(easy_, client);
   curl_easy_setopt(easy_, CURLOPT_URL, request.url.c_str());
@@ -119,6 +119,13 @@ std::size_t Transfer::on_body(char* data, std::size_t size, std::size_t count, v
   auto* t = static_cast<Transfer*>(self);
   const std::size_t n = size * count;
   t->last_activity_ = Clock::now();
+  if (t->bodies_ == Bodies::SuccessOnly) {
+    const auto status = t->status();
+    if (status < 200 || status > 299) {
+      t->refused_ = true;
+      return 0;
+    }
+  }
   return t->sink_(std::string_view(data, n)) ? n : 0;
 }
 
@@ -194,6 +201,17 @@ std::optional<std::vector<Ended>> Multi::run(Clock::time_point wake_at) {
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - now).count();
     curl_multi_poll(multi_, nullptr, 0, static_cast<int>(std::clamp<long long>(wait, 0, INT_MAX)), nullptr);
   }
+}
+
+Status run_alone(const NetContext& ctx, Transfer& transfer) {
+  if (ctx.cancel.is_cancelled()) return fail(error::Cancelled{});
+  Multi multi(*ctx.client, ctx.cancel);
+  multi.add(transfer);
+  auto ended = multi.run();
+  if (!ended) return fail(error::Cancelled{});
+  const Ended& end = ended->front();
+  if (end.code != CURLE_OK && !transfer.refused()) return fail(error::Network{end.error});
+  return {};
 }
 
 }  // namespace tess::net::detail

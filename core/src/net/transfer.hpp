@@ -19,6 +19,7 @@
 #include "net/client.hpp"
 #include "net/headers.hpp"
 #include "net/request.hpp"
+#include "error/core_error.hpp"
 #include "rt/cancel.hpp"
 
 namespace tess::net {
@@ -36,8 +37,11 @@ class Transfer {
  public:
   // Gets each piece of the body as it arrives; false stops the transfer (it then ends with a write error).
   using BodySink = std::function<bool(std::string_view)>;
+  // Whether the sink gets the body of any response, or only of a 2xx one (any other stops the transfer
+  // before its body is read, and counts as refused).
+  enum class Bodies { Any, SuccessOnly };
 
-  Transfer(const HttpClient& client, const Request& request, BodySink sink);
+  Transfer(const HttpClient& client, const Request& request, BodySink sink, Bodies bodies = Bodies::Any);
   ~Transfer();
   Transfer(const Transfer&) = delete;
   Transfer& operator=(const Transfer&) = delete;
@@ -46,6 +50,8 @@ class Transfer {
   std::uint16_t status() const;
   const Headers& headers() const { return headers_; }
   std::string effective_url() const;
+  // The transfer was stopped because its response was not a 2xx one.
+  bool refused() const { return refused_; }
 
  private:
   friend class Multi;
@@ -57,6 +63,8 @@ class Transfer {
   std::string request_body_;
   std::array<char, CURL_ERROR_SIZE> error_buffer_{};
   BodySink sink_;
+  Bodies bodies_;
+  bool refused_ = false;
   Headers headers_;
   Clock::time_point last_activity_{};
   class Multi* attached_ = nullptr;  // the driver running it, which a transfer leaves when it goes
@@ -92,6 +100,10 @@ class Multi {
   std::vector<Transfer*> active_;
   std::unique_ptr<rt::CancelCallback> wake_on_cancel_;
 };
+
+// Runs one transfer to its end on a multi handle of its own: `Cancelled` (nothing is sent when the token
+// already is), `Network` when no response came or its body broke off; nothing when a response came.
+Status run_alone(const NetContext& ctx, Transfer& transfer);
 
 }  // namespace detail
 }  // namespace tess::net
