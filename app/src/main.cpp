@@ -1,6 +1,127 @@
-#include <cstdio>
+// Program entry of the launcher: a one-shot data purge ("--purge-data"), or the desktop application.
+//
+// The desktop application starts in this order: the single-instance rule (a second start only asks the
+// first one to show its main window), the configuration (built on a thread with an 8 MiB stack), the
+// desktop with its main window created hidden, then setup, and the event loop until the player quits.
+// The shell core (application state, command dispatcher, art scheme, data purge) plugs in at the places
+// marked "shell:".
 
-int main() {
-  std::puts("TessLauncher " TESS_VERSION ": the desktop window is not built yet; this build holds the core library.");
-  return 0;
+#include <gtk/gtk.h>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "desktop/app_config.hpp"
+#include "desktop/app_folders.hpp"
+#include "desktop/gtk_desktop.hpp"
+#include "desktop/launch_at_login.hpp"
+#include "desktop/opener.hpp"
+#include "desktop/single_instance.hpp"
+#include "desktop/tray.hpp"
+#include "desktop/window_lifecycle.hpp"
+#ifdef TESS_TEST_HOOKS
+#include "desktop/test_hooks.hpp"
+#endif
+
+namespace {
+
+using namespace tess::desktop;
+
+// shell: until the application state exists, the settings' defaults hold (close to tray, launch at
+// login) and there is no presence, background pass or installation to reach.
+class SettingsDefaults final : public ShellHooks {
+ public:
+  std::optional<bool> close_to_tray() override { return true; }
+  void set_presence_visible(bool) override {}
+  void refresh_if_stale() override {}
+  void cancel_install() override {}
+  bool launch_at_login() const { return true; }
+};
+
+// shell: the data purge of the shell core; until it exists nothing is removed.
+int purge_data_cli() {
+  std::fputs("the data purge is not part of this build\n", stderr);
+  return 1;
+}
+
+int fail(const std::string& text) {
+  std::fprintf(stderr, "error while running Tessaly: %s\n", text.c_str());
+  return 1;
+}
+
+int run(std::vector<std::string> args) {
+#ifdef TESS_TEST_HOOKS
+  const TestHooks hooks = take_test_hooks(args);
+#endif
+  auto channel = instance_channel_dir();
+  if (!channel) return fail(channel.error());
+  auto instance = SingleInstance::claim(*channel);
+  if (!instance) return fail(instance.error());
+  if (!instance->has_value()) return 0;  // the running launcher shows its window instead
+
+  auto config = build_app_config_on_own_thread();
+  if (!config) {
+    std::fprintf(stderr, "%s\n", config.error().c_str());
+    return 101;
+  }
+  if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
+  auto folders = app_folders(config->identifier);
+  if (!folders) return fail(folders.error());
+
+  DesktopOptions options{.assets = config->assets,
+                         .content_security_policy = config->content_security_policy,
+                         .hosts = config->hosts,
+                         .data_dir = folders->data,
+                         .cache_dir = folders->cache,
+                         .automation = false,
+                         .extra_web_origins = {}};
+#ifdef TESS_TEST_HOOKS
+  options.automation = hooks.automation;
+  options.extra_web_origins = hooks.web_origins;
+#endif
+  GtkDesktop desktop(std::move(options));
+  if (auto made = desktop.open_app_window(config->main_window); !made) return fail(made.error());
+
+  std::unique_ptr<Tray> tray;
+  WindowLifecycle lifecycle(desktop, [&tray]() { return tray != nullptr && tray->host_available(); });
+  desktop.set_close_hook([&lifecycle](std::string_view label) { return lifecycle.on_close_request(label); });
+  (*instance)->serve([&lifecycle]() { lifecycle.show_main_window(); });
+
+  // setup. shell: data directory, presence task, application state, take-over of a running game, the
+  // command dispatcher and the "tess-art" handler come here, before the tray.
+  SettingsDefaults shell;
+  lifecycle.set_shell(&shell);
+#ifdef TESS_TEST_HOOKS
+  SpawnOpener opener = hooks.opener.empty() ? SpawnOpener() : SpawnOpener(hooks.opener);
+  TestCommands test_commands(desktop, config->hosts, opener);
+  desktop.set_command_handler(&test_commands);
+#endif
+  tray = std::make_unique<Tray>(Tray::Actions{.open = [&lifecycle]() { lifecycle.show_main_window(); },
+                                              .quit = [&lifecycle]() { lifecycle.quit(); }});
+  if (auto entry = autostart_entry_path()) {
+    std::error_code ec;
+    AutostartEntry autostart(*entry, std::filesystem::read_symlink("/proc/self/exe", ec));
+    sync_launch_at_login(autostart, shell.launch_at_login());
+  } else {
+    spdlog::warn("tess_launcher_lib::desktop: cannot set launch at login to true: {}", entry.error());
+  }
+  const bool minimized = started_minimized(tray->host_available(), args);
+  spdlog::info("tess_launcher_lib: start: minimized={}", minimized);
+  if (!minimized) lifecycle.show_main_window();
+  // shell: the catalog refresh and mode updater loops start here.
+
+  return desktop.run();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+  if (std::find(args.begin(), args.end(), "--purge-data") != args.end()) return purge_data_cli();
+  return run(std::move(args));
 }

@@ -1,0 +1,49 @@
+#include "desktop/bridge.hpp"
+
+#include <atomic>
+#include <utility>
+
+#include "desktop/main_loop.hpp"
+
+namespace tess::desktop {
+
+struct Reply::State {
+  std::string command;
+  std::function<void(std::string)> deliver;
+  std::atomic<bool> answered{false};
+
+  void answer(std::string envelope) {
+    if (answered.exchange(true)) return;
+    run_on_main_loop([d = std::move(deliver), e = std::move(envelope)]() { d(e); });
+  }
+  ~State() { answer(R"({"ok":false,"error":)" + json_string("Command " + command + " was dropped") + "}"); }
+};
+
+Reply::Reply(std::string command, std::function<void(std::string)> deliver)
+    : state_(std::make_shared<State>(std::move(command), std::move(deliver))) {}
+
+void Reply::value(std::string json) const { state_->answer(R"({"ok":true,"value":)" + json + "}"); }
+
+void Reply::error(const CommandError& e) const { state_->answer(R"({"ok":false,"error":)" + e.to_json() + "}"); }
+
+void Reply::text(const std::string& message) const {
+  state_->answer(R"({"ok":false,"error":)" + json_string(message) + "}");
+}
+
+struct SchemeReply::State {
+  std::function<void(SchemeResponse)> deliver;
+  std::atomic<bool> answered{false};
+
+  void answer(SchemeResponse r) {
+    if (answered.exchange(true)) return;
+    run_on_main_loop([d = std::move(deliver), r = std::move(r)]() { d(r); });
+  }
+  ~State() { answer(SchemeResponse{.status = 404, .content_type = "text/plain", .body = {}}); }
+};
+
+SchemeReply::SchemeReply(std::function<void(SchemeResponse)> deliver)
+    : state_(std::make_shared<State>(std::move(deliver))) {}
+
+void SchemeReply::respond(SchemeResponse response) const { state_->answer(std::move(response)); }
+
+}  // namespace tess::desktop

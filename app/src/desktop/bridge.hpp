@@ -1,0 +1,67 @@
+#pragma once
+// The channel between the page and the shell: a command call from a window's page with its JSON
+// arguments, and the one answer it gets (a JSON value, a command error, or a plain-text refusal of the
+// framework). Answers may be given later and from any thread; they reach the page on the event loop.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "desktop/command_error.hpp"
+
+namespace tess::desktop {
+
+struct CommandCall {
+  std::string name;
+  std::string args_json;     // the page's argument object, "{}" when it passed none
+  std::string window_label;  // "main", "console"
+  std::string origin;        // the calling page's origin, "app://localhost"
+};
+
+// One-shot and copyable; the first answer wins. When the last copy goes unanswered the call is
+// rejected with "Command {name} was dropped".
+class Reply {
+ public:
+  // `deliver` runs on the event loop with the answer envelope: {"ok":true,"value":V} or
+  // {"ok":false,"error":E}, E being a command error object or a JSON string.
+  Reply(std::string command, std::function<void(std::string envelope)> deliver);
+
+  void value(std::string json) const;
+  void error(const CommandError& e) const;
+  void text(const std::string& message) const;
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
+// The shell's side of the channel. `handle` runs on the event loop; an unknown name is answered with
+// reply.text("Command {name} not found").
+class CommandHandler {
+ public:
+  virtual ~CommandHandler() = default;
+  virtual void handle(CommandCall call, Reply reply) = 0;
+};
+
+// The answer to a request on a URI scheme served by the shell ("tess-art").
+struct SchemeResponse {
+  int status = 200;
+  std::string content_type;
+  std::string body;
+};
+
+// One-shot, copyable, answerable from any thread; unanswered requests get a 404 when the last copy goes.
+class SchemeReply {
+ public:
+  explicit SchemeReply(std::function<void(SchemeResponse)> deliver);
+  void respond(SchemeResponse response) const;
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
+// Serves one request (its full URI) on a shell scheme; runs on the event loop.
+using SchemeHandler = std::function<void(std::string uri, SchemeReply reply)>;
+
+}  // namespace tess::desktop

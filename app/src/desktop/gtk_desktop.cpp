@@ -1,0 +1,604 @@
+#include "desktop/gtk_desktop.hpp"
+
+#include <glib.h>
+#include <gtk/gtk.h>
+#include <spdlog/spdlog.h>
+#include <sys/random.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
+#include "desktop/file_dialog.hpp"
+#include "desktop/main_loop.hpp"
+#include "desktop/permissions.hpp"
+
+namespace tess::desktop {
+
+namespace {
+
+constexpr std::string_view kAppOrigin = "app://localhost";
+constexpr std::string_view kResizedEvent = "tess-window://resized";
+
+// Installed at document start in the top frame of application pages only. Every message carries the
+// per-process token, so a frame of another origin inside the page (the video player) cannot call in.
+constexpr std::string_view kBridgeScript = R"JS((() => {
+  if (window.location.protocol !== 'app:' || window.location.host !== 'localhost') return;
+  const handler = window.webkit.messageHandlers.tess;
+  const token = @TOKEN@;
+  const call = async (kind, name, args) => {
+    const r = await handler.postMessage({ token, kind, name, args: args ?? null });
+    if (r.ok) return r.value;
+    throw r.error;
+  };
+  const listeners = new Map();
+  const listen = async (event, callback) => {
+    await call('op', 'event.listen', { event });
+    const entry = (payload) => callback(payload);
+    if (!listeners.has(event)) listeners.set(event, new Set());
+    listeners.get(event).add(entry);
+    return async () => {
+      listeners.get(event)?.delete(entry);
+      await call('op', 'event.unlisten', { event });
+    };
+  };
+  const dispatch = (event, payload) => {
+    for (const f of [...(listeners.get(event) ?? [])]) {
+      try { f(payload); } catch (e) { console.error(e); }
+    }
+  };
+  Object.defineProperty(window, '__TESS_DISPATCH__', { value: dispatch });
+  const op = (name, args) => call('op', name, args ?? {});
+  Object.defineProperty(window, '__TESS__', { value: Object.freeze({
+    label: @LABEL@,
+    invoke: (name, args) => call('command', name, args ?? {}),
+    listen,
+    op,
+    window: Object.freeze({
+      minimize: () => op('window.minimize'),
+      toggleMaximize: () => op('window.toggle_maximize'),
+      close: () => op('window.close'),
+      isMaximized: () => op('window.is_maximized'),
+      startDragging: () => op('window.start_dragging'),
+      onResized: (callback) => listen('tess-window://resized', () => callback()),
+    }),
+    dialog: Object.freeze({ open: (options) => op('dialog.open', options ?? {}) }),
+    convertSrc: (url, scheme) => `${scheme}://localhost/${encodeURIComponent(url)}`,
+  }) });
+})();)JS";
+
+constexpr const char* kDispatch = "window.__TESS_DISPATCH__?.(event, JSON.parse(payload));";
+
+std::string random_token() {
+  unsigned char bytes[16] = {};
+  std::size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n > 0) got += static_cast<std::size_t>(n);
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : bytes) {
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  }
+  return out;
+}
+
+std::string replace_all(std::string text, std::string_view what, std::string_view with) {
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
+    text.replace(at, what.size(), with);
+  }
+  return text;
+}
+
+// Scheme, host and port of a URI, "" when it does not parse.
+std::string origin_of(const char* uri) {
+  if (uri == nullptr) return {};
+  GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
+  if (parsed == nullptr) return {};
+  std::string out = g_uri_get_scheme(parsed);
+  out += "://";
+  if (const char* host = g_uri_get_host(parsed)) out += host;
+  if (g_uri_get_port(parsed) > 0) out += ":" + std::to_string(g_uri_get_port(parsed));
+  g_uri_unref(parsed);
+  return out;
+}
+
+std::string scheme_of(std::string_view origin) { return std::string(origin.substr(0, origin.find("://"))); }
+
+std::string host_of_origin(std::string_view origin) {
+  auto rest = origin.substr(std::min(origin.size(), origin.find("://") + 3));
+  if (!rest.empty() && rest.front() == '[') return std::string(rest.substr(0, rest.find(']') + 1));
+  return std::string(rest.substr(0, rest.find(':')));
+}
+
+void finish_request(WebKitURISchemeRequest* request, SchemeResponse r, const std::string* csp) {
+  auto* body = new std::string(std::move(r.body));
+  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+                                             [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+  GInputStream* in = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* res = webkit_uri_scheme_response_new(in, static_cast<gint64>(g_bytes_get_size(bytes)));
+  webkit_uri_scheme_response_set_status(res, static_cast<guint>(r.status), nullptr);
+  if (!r.content_type.empty()) webkit_uri_scheme_response_set_content_type(res, r.content_type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  if (csp != nullptr) soup_message_headers_append(headers, "Content-Security-Policy", csp->c_str());
+  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+  webkit_uri_scheme_response_set_http_headers(res, headers);
+  webkit_uri_scheme_request_finish_with_response(request, res);
+  g_object_unref(res);
+  g_object_unref(in);
+  g_bytes_unref(bytes);
+}
+
+std::string json_bool(bool b) { return b ? "true" : "false"; }
+
+std::string size_json(int w, int h) { return R"({"width":)" + std::to_string(w) + R"(,"height":)" + std::to_string(h) + "}"; }
+
+std::string string_property(JSCValue* object, const char* key) {
+  if (object == nullptr || !jsc_value_is_object(object)) return {};
+  JSCValue* v = jsc_value_object_get_property(object, key);
+  std::string out;
+  if (jsc_value_is_string(v)) {
+    char* s = jsc_value_to_string(v);
+    out = s;
+    g_free(s);
+  }
+  g_object_unref(v);
+  return out;
+}
+
+}  // namespace
+
+struct Window {
+  GtkDesktop::Impl* owner = nullptr;
+  std::string label;
+  bool app = false;  // an application page with the bridge, or a remote page
+  GtkWidget* widget = nullptr;
+  WebKitWebView* view = nullptr;
+  WebKitUserContentManager* content = nullptr;
+  gulong message_handler = 0;
+  GdkEventButton press{};
+  bool pressed = false;
+  bool minimized = false;
+  int width = 0;
+  int height = 0;
+};
+
+struct GtkDesktop::Impl {
+  GtkDesktop* self = nullptr;
+  DesktopOptions options;
+  std::string token = random_token();
+  WebKitWebContext* app_context = nullptr;
+  WebKitWebContext* web_context = nullptr;  // made on first use
+  std::vector<std::unique_ptr<Window>> windows;
+  CommandHandler* handler = nullptr;
+  SchemeHandler art;
+  std::function<bool(std::string_view)> close_hook;
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  int exit_code = 0;
+  bool automation_view_handed = false;
+
+  Window* find(std::string_view label) const {
+    for (const auto& w : windows) {
+      if (w->label == label) return w.get();
+    }
+    return nullptr;
+  }
+
+  // ---- schemes -------------------------------------------------------------------------------
+
+  static void serve_app(WebKitURISchemeRequest* request, gpointer data) {
+    auto* impl = static_cast<Impl*>(data);
+    const std::string origin = origin_of(webkit_uri_scheme_request_get_uri(request));
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    const EmbeddedAsset* asset = origin == kAppOrigin && path ? impl->options.assets.find(path) : nullptr;
+    if (asset == nullptr) return finish_request(request, {.status = 404, .content_type = "text/plain", .body = {}}, nullptr);
+    auto body = decompress(*asset);
+    if (!body) {
+      spdlog::error("{}", body.error());
+      return finish_request(request, {.status = 500, .content_type = "text/plain", .body = {}}, nullptr);
+    }
+    const std::string_view type = content_type_of(asset->path);
+    finish_request(request, {.status = 200, .content_type = std::string(type), .body = std::move(*body)},
+                   type == "text/html" ? &impl->options.content_security_policy : nullptr);
+  }
+
+  static void serve_art(WebKitURISchemeRequest* request, gpointer data) {
+    auto* impl = static_cast<Impl*>(data);
+    if (!impl->art) return finish_request(request, {.status = 404, .content_type = "text/plain", .body = {}}, nullptr);
+    g_object_ref(request);
+    impl->art(webkit_uri_scheme_request_get_uri(request), SchemeReply([request](SchemeResponse r) {
+                finish_request(request, std::move(r), nullptr);
+                g_object_unref(request);
+              }));
+  }
+
+  // ---- contexts ------------------------------------------------------------------------------
+
+  void make_app_context() {
+    WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+        "base-data-directory", options.data_dir.c_str(), "base-cache-directory", options.cache_dir.c_str(), nullptr);
+    app_context = webkit_web_context_new_with_website_data_manager(data);
+    g_object_unref(data);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(app_context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, "app");
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "app");
+    webkit_security_manager_register_uri_scheme_as_secure(security, "tess-art");
+    webkit_web_context_register_uri_scheme(app_context, "app", serve_app, this, nullptr);
+    webkit_web_context_register_uri_scheme(app_context, "tess-art", serve_art, this, nullptr);
+    if (options.automation) {
+      webkit_web_context_set_automation_allowed(app_context, TRUE);
+      g_signal_connect(app_context, "automation-started", G_CALLBACK(on_automation_started), this);
+    }
+  }
+
+  // Remote pages share one context apart from the application's: its own storage, no custom scheme.
+  WebKitWebContext* remote_context() {
+    if (web_context == nullptr) {
+      const auto data = options.data_dir / "web-pages";
+      const auto cache = options.cache_dir / "web-pages";
+      WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+          "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+      web_context = webkit_web_context_new_with_website_data_manager(manager);
+      g_object_unref(manager);
+    }
+    return web_context;
+  }
+
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, "tess-launcher");
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer d) -> WebKitWebView* {
+                       auto* impl = static_cast<Impl*>(d);
+                       Window* main = impl->find("main");
+                       if (main == nullptr || impl->automation_view_handed) return nullptr;
+                       impl->automation_view_handed = true;
+                       return main->view;
+                     }),
+                     data);
+  }
+
+  // ---- windows -------------------------------------------------------------------------------
+
+  std::expected<void, std::string> open(const WindowSpec& spec, bool app) {
+    if (find(spec.label) != nullptr) return std::unexpected("a window labelled " + spec.label + " already exists");
+    auto w = std::make_unique<Window>();
+    w->owner = this;
+    w->label = spec.label;
+    w->app = app;
+    w->content = webkit_user_content_manager_new();
+    if (app) {
+      webkit_user_content_manager_register_script_message_handler_with_reply(w->content, "tess", nullptr);
+      w->message_handler = g_signal_connect(w->content, "script-message-with-reply-received::tess",
+                                            G_CALLBACK(on_message), w.get());
+      std::string script = replace_all(std::string(kBridgeScript), "@TOKEN@", json_string(token));
+      script = replace_all(std::move(script), "@LABEL@", json_string(spec.label));
+      WebKitUserScript* us = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+      webkit_user_content_manager_add_script(w->content, us);
+      webkit_user_script_unref(us);
+    }
+    w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app ? app_context : remote_context(),
+                                           "user-content-manager", w->content, "is-controlled-by-automation",
+                                           app && options.automation, nullptr));
+    WebKitSettings* settings = webkit_web_view_get_settings(w->view);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+
+    w->widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWindow* win = GTK_WINDOW(w->widget);
+    gtk_window_set_title(win, spec.title.c_str());
+    gtk_window_set_default_size(win, spec.width, spec.height);
+    GdkGeometry hints{};
+    hints.min_width = spec.min_width;
+    hints.min_height = spec.min_height;
+    gtk_window_set_geometry_hints(win, nullptr, &hints, GDK_HINT_MIN_SIZE);
+    gtk_window_set_decorated(win, spec.decorated);
+    if (spec.centred) gtk_window_set_position(win, GTK_WIN_POS_CENTER);
+    if (spec.maximized) gtk_window_maximize(win);
+    if (spec.background) {
+      const std::uint32_t c = *spec.background;
+      GdkRGBA rgba{((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0, 1.0};
+      webkit_web_view_set_background_color(w->view, &rgba);
+      GtkCssProvider* css = gtk_css_provider_new();
+      const std::string rule = fmt_background(c);
+      gtk_css_provider_load_from_data(css, rule.c_str(), -1, nullptr);
+      gtk_style_context_add_provider(gtk_widget_get_style_context(w->widget), GTK_STYLE_PROVIDER(css),
+                                     GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+      g_object_unref(css);
+    }
+    gtk_container_add(GTK_CONTAINER(w->widget), GTK_WIDGET(w->view));
+    gtk_widget_show(GTK_WIDGET(w->view));
+
+    Window* raw = w.get();
+    g_signal_connect(w->widget, "delete-event", G_CALLBACK(on_delete), raw);
+    g_signal_connect(w->widget, "destroy", G_CALLBACK(on_destroy), raw);
+    g_signal_connect(w->widget, "window-state-event", G_CALLBACK(on_state), raw);
+    g_signal_connect(w->widget, "configure-event", G_CALLBACK(on_configure), raw);
+    g_signal_connect(w->view, "button-press-event", G_CALLBACK(on_press), raw);
+    g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_policy), raw);
+    g_signal_connect(w->view, "create", G_CALLBACK(on_create), raw);
+    windows.push_back(std::move(w));
+
+    const std::string uri = app ? std::string(kAppOrigin) + spec.page : spec.page;
+    webkit_web_view_load_uri(raw->view, uri.c_str());
+    if (spec.visible) gtk_widget_show(raw->widget);
+    return {};
+  }
+
+  static std::string fmt_background(std::uint32_t c) {
+    char buf[64];
+    g_snprintf(buf, sizeof buf, "window { background-color: #%06X; }", c & 0xFFFFFF);
+    return buf;
+  }
+
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* w = static_cast<Window*>(data);
+    const bool may_close = !w->owner->close_hook || w->owner->close_hook(w->label);
+    return may_close ? FALSE : TRUE;
+  }
+
+  static void on_destroy(GtkWidget*, gpointer data) {
+    auto* w = static_cast<Window*>(data);
+    Impl* impl = w->owner;
+    if (w->message_handler != 0) g_signal_handler_disconnect(w->content, w->message_handler);
+    g_object_unref(w->content);
+    std::erase_if(impl->windows, [w](const auto& p) { return p.get() == w; });
+  }
+
+  static gboolean on_state(GtkWidget*, GdkEventWindowState* e, gpointer data) {
+    static_cast<Window*>(data)->minimized = (e->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    return FALSE;
+  }
+
+  static gboolean on_configure(GtkWidget*, GdkEventConfigure* e, gpointer data) {
+    auto* w = static_cast<Window*>(data);
+    if (e->width != w->width || e->height != w->height) {
+      w->width = e->width;
+      w->height = e->height;
+      if (w->app) w->owner->emit_now(kResizedEvent, "null", w->label);
+    }
+    return FALSE;
+  }
+
+  static gboolean on_press(GtkWidget*, GdkEventButton* e, gpointer data) {
+    auto* w = static_cast<Window*>(data);
+    if (e->type == GDK_BUTTON_PRESS) {
+      w->press = *e;
+      w->pressed = true;
+    }
+    return FALSE;
+  }
+
+  // Application windows stay on the application's pages; remote windows stay on the web allow list.
+  static gboolean on_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                            gpointer data) {
+    auto* w = static_cast<Window*>(data);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const std::string origin = origin_of(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+    const bool allowed = w->app ? origin == kAppOrigin : w->owner->web_origin_allowed(origin);
+    if (!allowed) {
+      spdlog::warn("tess_launcher_lib::desktop: navigation of window {} to {} refused", w->label, origin);
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    return FALSE;
+  }
+
+  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+  bool web_origin_allowed(const std::string& origin) const {
+    if (std::find(options.extra_web_origins.begin(), options.extra_web_origins.end(), origin) !=
+        options.extra_web_origins.end()) {
+      return true;
+    }
+    return is_allowed_host(options.hosts, LinkKind::Web, scheme_of(origin), host_of_origin(origin));
+  }
+
+  // ---- the bridge ----------------------------------------------------------------------------
+
+  static gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                             gpointer data) {
+    auto* w = static_cast<Window*>(data);
+    Impl* impl = w->owner;
+    const std::string kind = string_property(message, "kind");
+    const std::string name = string_property(message, "name");
+    JSCContext* context = jsc_value_get_context(message);
+    webkit_script_message_reply_ref(reply);
+    g_object_ref(context);
+    Reply answer(name, [reply, context](const std::string& envelope) {
+      JSCValue* value = jsc_value_new_from_json(context, envelope.c_str());
+      if (value != nullptr && jsc_context_get_exception(context) == nullptr) {
+        webkit_script_message_reply_return_value(reply, value);
+      } else {
+        jsc_context_clear_exception(context);
+        webkit_script_message_reply_return_error_message(reply, "the answer is not valid JSON");
+      }
+      if (value != nullptr) g_object_unref(value);
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(context);
+    });
+
+    const std::string origin = origin_of(webkit_web_view_get_uri(w->view));
+    if (string_property(message, "token") != impl->token || origin != kAppOrigin) {
+      answer.text("calls are accepted only from the application's own pages");
+      return TRUE;
+    }
+    JSCValue* args = jsc_value_is_object(message) ? jsc_value_object_get_property(message, "args") : nullptr;
+    if (kind == "command") {
+      char* json = args != nullptr && jsc_value_is_object(args) ? jsc_value_to_json(args, 0) : nullptr;
+      CommandCall call{name, json != nullptr ? json : "{}", w->label, origin};
+      g_free(json);
+      if (impl->handler != nullptr) impl->handler->handle(std::move(call), answer);
+      else answer.text("Command " + name + " not found");
+    } else if (!operation_allowed(name, w->label, true)) {
+      answer.text(name + " is not allowed on window " + w->label);
+    } else {
+      impl->run_operation(*w, name, args, answer);
+    }
+    if (args != nullptr) g_object_unref(args);
+    return TRUE;
+  }
+
+  void run_operation(Window& w, const std::string& name, JSCValue* args, const Reply& reply) {
+    GtkWindow* win = GTK_WINDOW(w.widget);
+    if (name == "window.close") {
+      reply.value("null");
+      const std::string label = w.label;
+      if (!close_hook || close_hook(label)) gtk_widget_destroy(w.widget);
+    } else if (name == "window.minimize") {
+      gtk_window_iconify(win);
+      reply.value("null");
+    } else if (name == "window.maximize" || name == "window.unmaximize" || name == "window.toggle_maximize") {
+      const bool to_max = name == "window.maximize" || (name == "window.toggle_maximize" && !gtk_window_is_maximized(win));
+      to_max ? gtk_window_maximize(win) : gtk_window_unmaximize(win);
+      reply.value("null");
+    } else if (name == "window.start_dragging") {
+      if (!w.pressed) return reply.text("no button press to drag with");
+      gtk_window_begin_move_drag(win, static_cast<int>(w.press.button), static_cast<int>(w.press.x_root),
+                                 static_cast<int>(w.press.y_root), w.press.time);
+      reply.value("null");
+    } else if (name == "window.is_maximized") {
+      reply.value(json_bool(gtk_window_is_maximized(win)));
+    } else if (name == "window.is_minimized") {
+      reply.value(json_bool(w.minimized));
+    } else if (name == "window.is_visible") {
+      reply.value(json_bool(gtk_widget_get_visible(w.widget)));
+    } else if (name == "window.is_focused") {
+      reply.value(json_bool(gtk_window_is_active(win)));
+    } else if (name == "window.is_decorated") {
+      reply.value(json_bool(gtk_window_get_decorated(win)));
+    } else if (name == "window.is_resizable") {
+      reply.value(json_bool(gtk_window_get_resizable(win)));
+    } else if (name == "window.title") {
+      const char* title = gtk_window_get_title(win);
+      reply.value(json_string(title != nullptr ? title : ""));
+    } else if (name == "window.inner_size") {
+      int width = 0;
+      int height = 0;
+      gtk_window_get_size(win, &width, &height);
+      reply.value(size_json(width, height));
+    } else if (name == "window.scale_factor") {
+      reply.value(std::to_string(gtk_widget_get_scale_factor(w.widget)));
+    } else if (name == "event.listen" || name == "event.unlisten") {
+      reply.value("null");
+    } else if (name == "dialog.open") {
+      open_file_dialog(win, args, reply);
+    } else if (name == "log.write") {
+      spdlog::info("page {}: {}", w.label, string_property(args, "message"));
+      reply.value("null");
+    } else if (name == "process.exit") {
+      reply.value("null");
+      JSCValue* code = args != nullptr && jsc_value_is_object(args) ? jsc_value_object_get_property(args, "code") : nullptr;
+      const int requested = code != nullptr && jsc_value_is_number(code) ? jsc_value_to_int32(code) : 0;
+      if (code != nullptr) g_object_unref(code);
+      self->quit(requested);
+    } else if (name == "app.name") {
+      reply.value(json_string("Tessaly"));
+    } else if (name == "app.version") {
+      reply.value(json_string(TESS_VERSION));
+    } else if (name == "app.identifier") {
+      reply.value(json_string("com.tessaly.launcher"));
+    } else {
+      reply.text(name + " is not available in this build");
+    }
+  }
+
+  // ---- events --------------------------------------------------------------------------------
+
+  void emit_now(std::string_view event, const std::string& payload, const std::optional<std::string>& target) {
+    for (const auto& w : windows) {
+      if (!w->app || (target && w->label != *target)) continue;
+      GVariantDict dict;
+      g_variant_dict_init(&dict, nullptr);
+      g_variant_dict_insert_value(&dict, "event", g_variant_new_take_string(g_strndup(event.data(), event.size())));
+      g_variant_dict_insert_value(&dict, "payload", g_variant_new_string(payload.c_str()));
+      webkit_web_view_call_async_javascript_function(w->view, kDispatch, -1, g_variant_dict_end(&dict), nullptr,
+                                                     nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+};
+
+GtkDesktop::GtkDesktop(DesktopOptions options) : impl_(std::make_unique<Impl>()) {
+  impl_->self = this;
+  impl_->options = std::move(options);
+  impl_->make_app_context();
+}
+
+GtkDesktop::~GtkDesktop() {
+  while (!impl_->windows.empty()) gtk_widget_destroy(impl_->windows.back()->widget);
+  if (impl_->web_context != nullptr) g_object_unref(impl_->web_context);
+  g_object_unref(impl_->app_context);
+  g_main_loop_unref(impl_->loop);
+}
+
+void GtkDesktop::set_command_handler(CommandHandler* handler) { impl_->handler = handler; }
+void GtkDesktop::set_art_handler(SchemeHandler handler) { impl_->art = std::move(handler); }
+void GtkDesktop::set_close_hook(std::function<bool(std::string_view)> hook) { impl_->close_hook = std::move(hook); }
+
+int GtkDesktop::run() {
+  g_main_loop_run(impl_->loop);
+  return impl_->exit_code;
+}
+
+std::vector<std::string> GtkDesktop::window_labels() const {
+  std::vector<std::string> out;
+  for (const auto& w : impl_->windows) out.push_back(w->label);
+  return out;
+}
+
+bool GtkDesktop::exists(std::string_view label) const { return impl_->find(label) != nullptr; }
+
+bool GtkDesktop::is_visible(std::string_view label) const {
+  const Window* w = impl_->find(label);
+  return w != nullptr && gtk_widget_get_visible(w->widget);
+}
+
+void GtkDesktop::show(std::string_view label) {
+  if (Window* w = impl_->find(label)) gtk_widget_show(w->widget);
+}
+
+void GtkDesktop::hide(std::string_view label) {
+  if (Window* w = impl_->find(label)) gtk_widget_hide(w->widget);
+}
+
+void GtkDesktop::unminimize(std::string_view label) {
+  if (Window* w = impl_->find(label)) gtk_window_deiconify(GTK_WINDOW(w->widget));
+}
+
+void GtkDesktop::focus(std::string_view label) {
+  if (Window* w = impl_->find(label)) gtk_window_present(GTK_WINDOW(w->widget));
+}
+
+std::expected<void, std::string> GtkDesktop::open_app_window(const WindowSpec& spec) { return impl_->open(spec, true); }
+
+std::expected<void, std::string> GtkDesktop::open_web_window(const WindowSpec& spec) {
+  if (!impl_->web_origin_allowed(origin_of(spec.page.c_str()))) return std::unexpected(spec.page + " is not an allowed page");
+  return impl_->open(spec, false);
+}
+
+void GtkDesktop::emit(std::string_view event, std::string payload_json, std::optional<std::string> target) {
+  run_on_main_loop([impl = impl_.get(), e = std::string(event), p = std::move(payload_json), t = std::move(target)]() {
+    impl->emit_now(e, p, t);
+  });
+}
+
+void GtkDesktop::quit(int exit_code) {
+  run_on_main_loop([impl = impl_.get(), exit_code]() {
+    impl->exit_code = exit_code;
+    g_main_loop_quit(impl->loop);
+  });
+}
+
+}  // namespace tess::desktop

@@ -1,0 +1,105 @@
+#include "desktop/launch_at_login.hpp"
+
+#include <fcntl.h>
+#include <spdlog/spdlog.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace tess::desktop {
+
+namespace {
+
+// One argument of an Exec line: always quoted; inside the quotes '"', '`', '$' and '\' are escaped, and
+// the value's own backslashes and '%' are escaped again for the desktop file.
+std::string exec_argument(const std::string& arg) {
+  std::string quoted = "\"";
+  for (char c : arg) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  quoted += '"';
+  std::string out;
+  for (char c : quoted) {
+    if (c == '\\') out += "\\\\";
+    else if (c == '%') out += "%%";
+    else out += c;
+  }
+  return out;
+}
+
+std::string os_text(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+// Written whole: a temporary file beside the entry, flushed, then renamed over it.
+std::expected<void, std::string> write_whole(const std::filesystem::path& path, const std::string& text) {
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  if (ec) return std::unexpected("cannot create " + path.parent_path().string() + ": " + ec.message());
+  const std::filesystem::path part = path.string() + ".part";
+  const int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) return std::unexpected(os_text("cannot write " + part.string()));
+  const bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && fsync(fd) == 0;
+  const int saved = errno;
+  close(fd);
+  if (!ok || rename(part.c_str(), path.c_str()) != 0) {
+    if (ok) errno = saved;
+    const std::string failure = os_text("cannot write " + path.string());
+    unlink(part.c_str());
+    return std::unexpected(failure);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::expected<std::filesystem::path, std::string> autostart_entry_path() {
+  std::filesystem::path config;
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
+    config = xdg;
+  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
+    config = std::filesystem::path(home) / ".config";
+  } else {
+    return std::unexpected("no configuration folder (neither XDG_CONFIG_HOME nor HOME is set)");
+  }
+  return config / "autostart" / "com.tessaly.launcher.desktop";
+}
+
+std::string autostart_entry_text(const std::filesystem::path& executable) {
+  return "[Desktop Entry]\n"
+         "Type=Application\n"
+         "Name=Tessaly\n"
+         "Exec=" +
+         exec_argument(executable.string()) +
+         " --minimized\n"
+         "Terminal=false\n"
+         "X-GNOME-Autostart-enabled=true\n";
+}
+
+std::expected<bool, std::string> AutostartEntry::is_enabled() {
+  std::ifstream in(entry_);
+  if (!in) return false;
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str() == autostart_entry_text(executable_);
+}
+
+std::expected<void, std::string> AutostartEntry::enable() { return write_whole(entry_, autostart_entry_text(executable_)); }
+
+std::expected<void, std::string> AutostartEntry::disable() {
+  if (unlink(entry_.c_str()) != 0 && errno != ENOENT) return std::unexpected(os_text("cannot remove " + entry_.string()));
+  return {};
+}
+
+void sync_launch_at_login(LaunchAtLogin& entry, bool wanted) {
+  if (auto enabled = entry.is_enabled(); enabled && *enabled == wanted) return;
+  auto done = wanted ? entry.enable() : entry.disable();
+  if (!done) {
+    spdlog::warn("tess_launcher_lib::desktop: cannot set launch at login to {}: {}", wanted ? "true" : "false",
+                 done.error());
+  }
+}
+
+}  // namespace tess::desktop

@@ -1,0 +1,115 @@
+#include "desktop/test_hooks.hpp"
+
+#include <jsc/jsc.h>
+
+#include <fstream>
+
+#include "desktop/window_commands.hpp"
+
+namespace tess::desktop {
+
+namespace {
+
+// The page's arguments, read with the web engine's own JSON reader.
+class Args {
+ public:
+  explicit Args(const std::string& json)
+      : context_(jsc_context_new()), value_(jsc_value_new_from_json(context_, json.c_str())) {}
+  ~Args() {
+    if (value_ != nullptr) g_object_unref(value_);
+    g_object_unref(context_);
+  }
+  Args(const Args&) = delete;
+  Args& operator=(const Args&) = delete;
+
+  std::string text(const char* key) const {
+    JSCValue* v = property(key);
+    std::string out;
+    if (v != nullptr && jsc_value_is_string(v)) {
+      char* s = jsc_value_to_string(v);
+      out = s;
+      g_free(s);
+    }
+    if (v != nullptr) g_object_unref(v);
+    return out;
+  }
+
+  std::string json(const char* key) const {
+    JSCValue* v = property(key);
+    char* s = v != nullptr ? jsc_value_to_json(v, 0) : nullptr;
+    std::string out = s != nullptr ? s : "null";
+    g_free(s);
+    if (v != nullptr) g_object_unref(v);
+    return out;
+  }
+
+ private:
+  JSCValue* property(const char* key) const {
+    return value_ != nullptr && jsc_value_is_object(value_) ? jsc_value_object_get_property(value_, key) : nullptr;
+  }
+  JSCContext* context_;
+  JSCValue* value_;
+};
+
+void answer(const Reply& reply, const std::expected<void, CommandError>& outcome) {
+  if (outcome) reply.value("null");
+  else reply.error(outcome.error());
+}
+
+}  // namespace
+
+TestHooks take_test_hooks(std::vector<std::string>& args) {
+  TestHooks hooks;
+  constexpr std::string_view kEndpoints = "--test-endpoints=";
+  std::erase_if(args, [&](const std::string& a) {
+    if (a == "--automation") return hooks.automation = true;
+    if (a.starts_with(kEndpoints)) {
+      hooks.endpoints_file = a.substr(kEndpoints.size());
+      return true;
+    }
+    return false;
+  });
+  if (hooks.endpoints_file) {
+    std::ifstream in(*hooks.endpoints_file);
+    for (std::string line; std::getline(in, line);) {
+      const auto eq = line.find('=');
+      if (eq == std::string::npos) continue;
+      const std::string key = line.substr(0, eq);
+      const std::string value = line.substr(eq + 1);
+      if (key == "web_origin") hooks.web_origins.push_back(value);
+      if (key == "opener") hooks.opener.push_back(value);
+    }
+  }
+  return hooks;
+}
+
+void TestCommands::handle(CommandCall call, Reply reply) {
+  const Args args(call.args_json);
+  if (call.name == "test_echo") {
+    reply.value(R"({"args":)" + call.args_json + R"(,"window":)" + json_string(call.window_label) +
+                R"(,"origin":)" + json_string(call.origin) + "}");
+  } else if (call.name == "test_fail") {
+    reply.error(CommandError{args.text("code"), args.text("message")});
+  } else if (call.name == "test_emit") {
+    const std::string target = args.text("target");
+    windows_.emit(args.text("event"), args.json("payload"),
+                  target.empty() ? std::nullopt : std::optional<std::string>(target));
+    reply.value("null");
+  } else if (call.name == "test_open_web") {
+    auto spec = WindowSpec{.label = "web-" + args.text("label"), .page = args.text("url"), .title = args.text("title"),
+                           .width = 800, .height = 600, .min_width = 400, .min_height = 300, .decorated = true,
+                           .centred = true, .maximized = false, .visible = true, .background = std::nullopt};
+    if (auto made = windows_.open_web_window(spec); !made) reply.error(CommandError{"window", made.error()});
+    else reply.value("null");
+  } else if (call.name == "open_console") {
+    answer(reply, open_console(windows_));
+  } else if (call.name == "open_web") {
+    answer(reply, open_web(windows_, hosts_, args.text("label"), args.text("url"), args.text("title")));
+  } else if (call.name == "open_external") {
+    answer(reply, open_external(opener_, hosts_, args.text("url")));
+  } else {
+    reply.text("Command " + call.name + " not found");
+  }
+}
+
+}  // namespace tess::desktop

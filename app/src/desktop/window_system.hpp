@@ -1,0 +1,60 @@
+#pragma once
+// The windows of the application as the shell sees them: named by label ("main", "console", "web-..."),
+// shown, hidden and focused by label, and the target of the events pushed to the page. The GTK desktop
+// implements it; tests use a recording fake. Every call runs on the event-loop thread, except `emit` and
+// `quit`, which any thread may call.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tess::desktop {
+
+// How a window is made. `page` is a path of the embedded page for application windows, a full URL for
+// remote pages ("web-" windows).
+struct WindowSpec {
+  std::string label;
+  std::string page;
+  std::string title;
+  int width = 0;
+  int height = 0;
+  int min_width = 0;
+  int min_height = 0;
+  bool decorated = true;
+  bool centred = false;
+  bool maximized = false;
+  bool visible = true;                     // shown as soon as it is made
+  std::optional<std::uint32_t> background;  // 0xRRGGBB for the window and its web view
+};
+
+class WindowSystem {
+ public:
+  virtual ~WindowSystem() = default;
+
+  // Labels of the existing windows, in the order they were made.
+  virtual std::vector<std::string> window_labels() const = 0;
+  virtual bool exists(std::string_view label) const = 0;
+  virtual bool is_visible(std::string_view label) const = 0;
+  // Unknown labels are ignored.
+  virtual void show(std::string_view label) = 0;
+  virtual void hide(std::string_view label) = 0;
+  virtual void unminimize(std::string_view label) = 0;
+  virtual void focus(std::string_view label) = 0;
+
+  // An application window showing a page of the embedded front end, with the bridge.
+  virtual std::expected<void, std::string> open_app_window(const WindowSpec& spec) = 0;
+  // A window showing a remote page: its own web context, no bridge, no application schemes, and its
+  // navigation kept to the web allow list.
+  virtual std::expected<void, std::string> open_web_window(const WindowSpec& spec) = 0;
+
+  // Pushes an event with a JSON payload to one window, or to every application window.
+  virtual void emit(std::string_view event, std::string payload_json,
+                    std::optional<std::string> target = std::nullopt) = 0;
+  // Ends the event loop; the program then exits with `exit_code`.
+  virtual void quit(int exit_code) = 0;
+};
+
+}  // namespace tess::desktop

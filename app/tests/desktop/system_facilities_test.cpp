@@ -1,0 +1,231 @@
+// Single instance, launch at login, the link opener and the bridge's answers, on the real system:
+// temporary folders (with a non-ASCII name), real sockets, real child processes, the GLib main context.
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "desktop/bridge.hpp"
+#include "desktop/launch_at_login.hpp"
+#include "desktop/opener.hpp"
+#include "desktop/single_instance.hpp"
+
+namespace tess::desktop {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "tess-desktop-XXXXXX").string();
+    path = fs::path(mkdtemp(pattern.data())) / "dossier-été";
+    fs::create_directories(path);
+  }
+  ~TempDir() { fs::remove_all(path.parent_path()); }
+};
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void pump_until(const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done() && std::chrono::steady_clock::now() < end) {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// ---- single instance ---------------------------------------------------------------------------
+
+TEST(SingleInstance, SecondClaimAsksTheFirstToShowItsWindow) {
+  TempDir dir;
+  auto first = SingleInstance::claim(dir.path);
+  ASSERT_TRUE(first.has_value()) << first.error();
+  ASSERT_TRUE(first->has_value());
+  int shows = 0;
+  (*first)->serve([&] { ++shows; });
+
+  auto second = SingleInstance::claim(dir.path);
+  ASSERT_TRUE(second.has_value()) << second.error();
+  EXPECT_FALSE(second->has_value());
+  pump_until([&] { return shows == 1; });
+  EXPECT_EQ(shows, 1);
+
+  // Anything but the one message is ignored.
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string sock = (dir.path / "instance.sock").string();
+  std::copy(sock.begin(), sock.end(), addr.sun_path);
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(write(fd, "quit\n", 5), 5);
+  close(fd);
+  ASSERT_TRUE(SingleInstance::claim(dir.path).has_value());  // a real request queued behind it
+  pump_until([&] { return shows >= 2; });
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+  EXPECT_EQ(shows, 2);
+
+  // Once the first instance is gone, the next start becomes the first, even with a stale socket left.
+  first->reset();
+  std::ofstream(dir.path / "instance.sock") << "stale";
+  auto third = SingleInstance::claim(dir.path);
+  ASSERT_TRUE(third.has_value()) << third.error();
+  EXPECT_TRUE(third->has_value());
+}
+
+TEST(SingleInstance, ChannelFolderIsPrivate) {
+  TempDir dir;
+  const char* saved = std::getenv("XDG_RUNTIME_DIR");
+  const std::string restore = saved ? saved : "";
+  setenv("XDG_RUNTIME_DIR", dir.path.c_str(), 1);
+
+  auto made = instance_channel_dir();
+  ASSERT_TRUE(made.has_value()) << made.error();
+  EXPECT_EQ(*made, dir.path / "com.tessaly.launcher");
+  struct stat st {};
+  ASSERT_EQ(stat(made->c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  chmod(made->c_str(), 0755);  // loosened by someone: made private again
+  ASSERT_TRUE(instance_channel_dir().has_value());
+  ASSERT_EQ(stat(made->c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  fs::remove(*made);
+  fs::create_directory_symlink(dir.path, *made);  // a link planted in its place is refused
+  EXPECT_FALSE(instance_channel_dir().has_value());
+
+  if (saved) setenv("XDG_RUNTIME_DIR", restore.c_str(), 1);
+  else unsetenv("XDG_RUNTIME_DIR");
+}
+
+// ---- launch at login ---------------------------------------------------------------------------
+
+TEST(LaunchAtLogin, EntryQuotesTheExecutablePath) {
+  const std::string text = autostart_entry_text("/opt/mes jeux/été \"x\" $HOME `id` 100%\\/tess");
+  EXPECT_NE(text.find("Exec=\"/opt/mes jeux/été \\\\\"x\\\\\" \\\\$HOME \\\\`id\\\\` 100%%\\\\\\\\/tess\" --minimized\n"),
+            std::string::npos)
+      << text;
+  EXPECT_TRUE(text.starts_with("[Desktop Entry]\nType=Application\n"));
+}
+
+TEST(LaunchAtLogin, EnableDisableAndQuery) {
+  TempDir dir;
+  const fs::path entry = dir.path / "autostart" / "com.tessaly.launcher.desktop";
+  AutostartEntry autostart(entry, "/usr/bin/tess-launcher");
+  EXPECT_EQ(autostart.is_enabled(), false);
+  ASSERT_TRUE(autostart.enable());
+  EXPECT_EQ(read_file(entry), autostart_entry_text("/usr/bin/tess-launcher"));
+  EXPECT_EQ(autostart.is_enabled(), true);
+  EXPECT_FALSE(fs::exists(entry.string() + ".part"));
+
+  // An entry for an executable that has moved counts as not enabled, so that it is written again.
+  AutostartEntry moved(entry, "/opt/tess/tess-launcher");
+  EXPECT_EQ(moved.is_enabled(), false);
+
+  ASSERT_TRUE(autostart.disable());
+  EXPECT_FALSE(fs::exists(entry));
+  EXPECT_TRUE(autostart.disable());  // already gone
+}
+
+class CountingEntry final : public LaunchAtLogin {
+ public:
+  std::expected<bool, std::string> state = false;
+  bool fail = false;
+  std::vector<std::string> calls;
+  std::expected<bool, std::string> is_enabled() override { return state; }
+  std::expected<void, std::string> enable() override { return change("enable", true); }
+  std::expected<void, std::string> disable() override { return change("disable", false); }
+
+ private:
+  std::expected<void, std::string> change(const char* what, bool to) {
+    calls.push_back(what);
+    if (fail) return std::unexpected("read-only");
+    state = to;
+    return {};
+  }
+};
+
+TEST(LaunchAtLogin, SyncChangesOnlyWhatDiffers) {
+  CountingEntry e;
+  sync_launch_at_login(e, false);
+  EXPECT_TRUE(e.calls.empty());
+  sync_launch_at_login(e, true);
+  EXPECT_EQ(e.calls, std::vector<std::string>{"enable"});
+  sync_launch_at_login(e, true);
+  EXPECT_EQ(e.calls.size(), 1u);
+  e.state = std::unexpected("cannot read");  // an unreadable state is treated as different
+  sync_launch_at_login(e, false);
+  EXPECT_EQ(e.calls.back(), "disable");
+  e.fail = true;  // failures are only logged
+  sync_launch_at_login(e, true);
+  EXPECT_EQ(e.calls.back(), "enable");
+}
+
+// ---- opener ------------------------------------------------------------------------------------
+
+TEST(Opener, LinkIsOneArgumentOfTheSpawnedProgram) {
+  TempDir dir;
+  const fs::path script = dir.path / "fake-open";
+  const fs::path out = dir.path / "args";
+  std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" << out.string() << ".tmp' && mv '"
+                        << out.string() << ".tmp' '" << out.string() << "'\n";
+  fs::permissions(script, fs::perms::owner_all);
+  SpawnOpener opener({script.string()});
+  const std::string url = "https://discord.com/a;$(touch pwned)&b='c' d";
+  ASSERT_TRUE(opener.open_url(url));
+  pump_until([&] { return fs::exists(out); });
+  EXPECT_EQ(read_file(out), "1\n" + url + "\n");
+  EXPECT_FALSE(fs::exists("pwned"));
+
+  SpawnOpener missing({(dir.path / "no-such-program").string()});
+  EXPECT_FALSE(missing.open_url("https://discord.com/").has_value());
+}
+
+// ---- bridge answers ----------------------------------------------------------------------------
+
+TEST(Reply, EnvelopesFirstAnswerWinsAndDroppedCallsAreRejected) {
+  std::vector<std::string> got;
+  {
+    Reply r("test", [&](std::string e) { got.push_back(std::move(e)); });
+    r.value(R"({"a":1})");
+    r.text("late");
+  }
+  Reply("play", [&](std::string e) { got.push_back(std::move(e)); }).error(CommandError{"busy", "x \"is\" installing"});
+  Reply("t", [&](std::string e) { got.push_back(std::move(e)); }).text("Command t not found");
+  { Reply dropped("lost", [&](std::string e) { got.push_back(std::move(e)); }); }
+  // An answer from another thread reaches the main context.
+  std::thread([r = Reply("worker", [&](std::string e) { got.push_back(std::move(e)); })] { r.value("null"); }).join();
+  pump_until([&] { return got.size() == 5; });
+  EXPECT_EQ(got, (std::vector<std::string>{
+                     R"({"ok":true,"value":{"a":1}})",
+                     R"({"ok":false,"error":{"code":"busy","message":"x \"is\" installing"}})",
+                     R"({"ok":false,"error":"Command t not found"})",
+                     R"({"ok":false,"error":"Command lost was dropped"})",
+                     R"({"ok":true,"value":null})",
+                 }));
+}
+
+TEST(JsonString, EscapesControlsAndReplacesInvalidUtf8) {
+  EXPECT_EQ(json_string("a\"b\\c\n\x01é"), "\"a\\\"b\\\\c\\n\\u0001é\"");
+  EXPECT_EQ(json_string("bad\xff\xc3"), "\"bad\xEF\xBF\xBD\xEF\xBF\xBD\"");
+}
+
+}  // namespace
+}  // namespace tess::desktop
