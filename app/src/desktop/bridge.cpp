@@ -16,19 +16,17 @@ struct Reply::State {
     if (answered.exchange(true)) return;
     run_on_main_loop([d = std::move(deliver), e = std::move(envelope)]() { d(e); });
   }
-  ~State() { answer(R"({"ok":false,"error":)" + json_string("Command " + command + " was dropped") + "}"); }
+  ~State() { answer(R"({"err":)" + json_string("Command " + command + " was dropped") + "}"); }
 };
 
 Reply::Reply(std::string command, std::function<void(std::string)> deliver)
     : state_(std::make_shared<State>(std::move(command), std::move(deliver))) {}
 
-void Reply::value(std::string json) const { state_->answer(R"({"ok":true,"value":)" + json + "}"); }
+void Reply::value(std::string json) const { state_->answer(R"({"ok":)" + json + "}"); }
 
-void Reply::error(const CommandError& e) const { state_->answer(R"({"ok":false,"error":)" + e.to_json() + "}"); }
+void Reply::error(const CommandError& e) const { state_->answer(R"({"err":)" + e.to_json() + "}"); }
 
-void Reply::text(const std::string& message) const {
-  state_->answer(R"({"ok":false,"error":)" + json_string(message) + "}");
-}
+void Reply::text(const std::string& message) const { state_->answer(R"({"err":)" + json_string(message) + "}"); }
 
 struct SchemeReply::State {
   std::function<void(SchemeResponse)> deliver;

@@ -22,8 +22,8 @@ struct CommandCall {
 // rejected with "Command {name} was dropped".
 class Reply {
  public:
-  // `deliver` runs on the event loop with the answer envelope: {"ok":true,"value":V} or
-  // {"ok":false,"error":E}, E being a command error object or a JSON string.
+  // `deliver` runs on the event loop with the answer envelope: {"ok":V}, or {"err":E} with E a
+  // command error object or a JSON string.
   Reply(std::string command, std::function<void(std::string envelope)> deliver);
 
   void value(std::string json) const;

@@ -19,56 +19,25 @@ namespace tess::desktop {
 namespace {
 
 constexpr std::string_view kAppOrigin = "app://localhost";
-constexpr std::string_view kResizedEvent = "tess-window://resized";
 
-// Installed at document start in the top frame of application pages only. Every message carries the
-// per-process token, so a frame of another origin inside the page (the video player) cannot call in.
+// Installed at document start in the top frame of application pages. It wraps every message that this
+// frame posts with the per-process token; a frame of another origin inside the page (the video player)
+// has its own, unwrapped handler, so its messages carry no token and are refused.
 constexpr std::string_view kBridgeScript = R"JS((() => {
   if (window.location.protocol !== 'app:' || window.location.host !== 'localhost') return;
-  const handler = window.webkit.messageHandlers.tess;
+  const handler = window.webkit?.messageHandlers?.tess;
+  if (!handler) return;
+  const proto = Object.getPrototypeOf(handler);
+  const post = proto.postMessage;
   const token = @TOKEN@;
-  const call = async (kind, name, args) => {
-    const r = await handler.postMessage({ token, kind, name, args: args ?? null });
-    if (r.ok) return r.value;
-    throw r.error;
-  };
-  const listeners = new Map();
-  const listen = async (event, callback) => {
-    await call('op', 'event.listen', { event });
-    const entry = (payload) => callback(payload);
-    if (!listeners.has(event)) listeners.set(event, new Set());
-    listeners.get(event).add(entry);
-    return async () => {
-      listeners.get(event)?.delete(entry);
-      await call('op', 'event.unlisten', { event });
-    };
-  };
-  const dispatch = (event, payload) => {
-    for (const f of [...(listeners.get(event) ?? [])]) {
-      try { f(payload); } catch (e) { console.error(e); }
-    }
-  };
-  Object.defineProperty(window, '__TESS_DISPATCH__', { value: dispatch });
-  const op = (name, args) => call('op', name, args ?? {});
-  Object.defineProperty(window, '__TESS__', { value: Object.freeze({
-    label: @LABEL@,
-    invoke: (name, args) => call('command', name, args ?? {}),
-    listen,
-    op,
-    window: Object.freeze({
-      minimize: () => op('window.minimize'),
-      toggleMaximize: () => op('window.toggle_maximize'),
-      close: () => op('window.close'),
-      isMaximized: () => op('window.is_maximized'),
-      startDragging: () => op('window.start_dragging'),
-      onResized: (callback) => listen('tess-window://resized', () => callback()),
-    }),
-    dialog: Object.freeze({ open: (options) => op('dialog.open', options ?? {}) }),
-    convertSrc: (url, scheme) => `${scheme}://localhost/${encodeURIComponent(url)}`,
-  }) });
+  Object.defineProperty(proto, 'postMessage', {
+    value: function (message) { return post.call(this, { token, message }); },
+    writable: false, configurable: false,
+  });
 })();)JS";
 
-constexpr const char* kDispatch = "window.__TESS_DISPATCH__?.(event, JSON.parse(payload));";
+// The page defines window.__tess_event(name, payload) for the events it listens to.
+constexpr const char* kDispatch = "window.__tess_event && window.__tess_event(event, JSON.parse(payload));";
 
 std::string random_token() {
   unsigned char bytes[16] = {};
@@ -162,8 +131,6 @@ struct Window {
   GdkEventButton press{};
   bool pressed = false;
   bool minimized = false;
-  int width = 0;
-  int height = 0;
 };
 
 struct GtkDesktop::Impl {
@@ -275,8 +242,7 @@ struct GtkDesktop::Impl {
       webkit_user_content_manager_register_script_message_handler_with_reply(w->content, "tess", nullptr);
       w->message_handler = g_signal_connect(w->content, "script-message-with-reply-received::tess",
                                             G_CALLBACK(on_message), w.get());
-      std::string script = replace_all(std::string(kBridgeScript), "@TOKEN@", json_string(token));
-      script = replace_all(std::move(script), "@LABEL@", json_string(spec.label));
+      const std::string script = replace_all(std::string(kBridgeScript), "@TOKEN@", json_string(token));
       WebKitUserScript* us = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
       webkit_user_content_manager_add_script(w->content, us);
@@ -319,7 +285,6 @@ struct GtkDesktop::Impl {
     g_signal_connect(w->widget, "delete-event", G_CALLBACK(on_delete), raw);
     g_signal_connect(w->widget, "destroy", G_CALLBACK(on_destroy), raw);
     g_signal_connect(w->widget, "window-state-event", G_CALLBACK(on_state), raw);
-    g_signal_connect(w->widget, "configure-event", G_CALLBACK(on_configure), raw);
     g_signal_connect(w->view, "button-press-event", G_CALLBACK(on_press), raw);
     g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_policy), raw);
     g_signal_connect(w->view, "create", G_CALLBACK(on_create), raw);
@@ -353,16 +318,6 @@ struct GtkDesktop::Impl {
 
   static gboolean on_state(GtkWidget*, GdkEventWindowState* e, gpointer data) {
     static_cast<Window*>(data)->minimized = (e->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
-    return FALSE;
-  }
-
-  static gboolean on_configure(GtkWidget*, GdkEventConfigure* e, gpointer data) {
-    auto* w = static_cast<Window*>(data);
-    if (e->width != w->width || e->height != w->height) {
-      w->width = e->width;
-      w->height = e->height;
-      if (w->app) w->owner->emit_now(kResizedEvent, "null", w->label);
-    }
     return FALSE;
   }
 
@@ -408,17 +363,19 @@ struct GtkDesktop::Impl {
 
   // ---- the bridge ----------------------------------------------------------------------------
 
-  static gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+  // A message is {token, message: {cmd, args}}. Names with a dot are framework operations, checked
+  // against the permission table; every other name is a launcher command for the shell.
+  static gboolean on_message(WebKitUserContentManager*, JSCValue* envelope, WebKitScriptMessageReply* reply,
                              gpointer data) {
     auto* w = static_cast<Window*>(data);
     Impl* impl = w->owner;
-    const std::string kind = string_property(message, "kind");
-    const std::string name = string_property(message, "name");
-    JSCContext* context = jsc_value_get_context(message);
+    JSCValue* message = jsc_value_is_object(envelope) ? jsc_value_object_get_property(envelope, "message") : nullptr;
+    const std::string name = string_property(message, "cmd");
+    JSCContext* context = jsc_value_get_context(envelope);
     webkit_script_message_reply_ref(reply);
     g_object_ref(context);
-    Reply answer(name, [reply, context](const std::string& envelope) {
-      JSCValue* value = jsc_value_new_from_json(context, envelope.c_str());
+    Reply answer(name, [reply, context](const std::string& text) {
+      JSCValue* value = jsc_value_new_from_json(context, text.c_str());
       if (value != nullptr && jsc_context_get_exception(context) == nullptr) {
         webkit_script_message_reply_return_value(reply, value);
       } else {
@@ -431,23 +388,23 @@ struct GtkDesktop::Impl {
     });
 
     const std::string origin = origin_of(webkit_web_view_get_uri(w->view));
-    if (string_property(message, "token") != impl->token || origin != kAppOrigin) {
+    JSCValue* args = message != nullptr && jsc_value_is_object(message) ? jsc_value_object_get_property(message, "args")
+                                                                        : nullptr;
+    if (string_property(envelope, "token") != impl->token || origin != kAppOrigin) {
       answer.text("calls are accepted only from the application's own pages");
-      return TRUE;
-    }
-    JSCValue* args = jsc_value_is_object(message) ? jsc_value_object_get_property(message, "args") : nullptr;
-    if (kind == "command") {
+    } else if (name.find('.') == std::string::npos) {
       char* json = args != nullptr && jsc_value_is_object(args) ? jsc_value_to_json(args, 0) : nullptr;
       CommandCall call{name, json != nullptr ? json : "{}", w->label, origin};
       g_free(json);
       if (impl->handler != nullptr) impl->handler->handle(std::move(call), answer);
       else answer.text("Command " + name + " not found");
     } else if (!operation_allowed(name, w->label, true)) {
-      answer.text(name + " is not allowed on window " + w->label);
+      answer.text(name + " not allowed on window " + w->label);
     } else {
       impl->run_operation(*w, name, args, answer);
     }
     if (args != nullptr) g_object_unref(args);
+    if (message != nullptr) g_object_unref(message);
     return TRUE;
   }
 
@@ -491,8 +448,6 @@ struct GtkDesktop::Impl {
       reply.value(size_json(width, height));
     } else if (name == "window.scale_factor") {
       reply.value(std::to_string(gtk_widget_get_scale_factor(w.widget)));
-    } else if (name == "event.listen" || name == "event.unlisten") {
-      reply.value("null");
     } else if (name == "dialog.open") {
       open_file_dialog(win, args, reply);
     } else if (name == "log.write") {

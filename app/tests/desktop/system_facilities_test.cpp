@@ -214,11 +214,11 @@ TEST(Reply, EnvelopesFirstAnswerWinsAndDroppedCallsAreRejected) {
   std::thread([r = Reply("worker", [&](std::string e) { got.push_back(std::move(e)); })] { r.value("null"); }).join();
   pump_until([&] { return got.size() == 5; });
   EXPECT_EQ(got, (std::vector<std::string>{
-                     R"({"ok":true,"value":{"a":1}})",
-                     R"({"ok":false,"error":{"code":"busy","message":"x \"is\" installing"}})",
-                     R"({"ok":false,"error":"Command t not found"})",
-                     R"({"ok":false,"error":"Command lost was dropped"})",
-                     R"({"ok":true,"value":null})",
+                     R"({"ok":{"a":1}})",
+                     R"({"err":{"code":"busy","message":"x \"is\" installing"}})",
+                     R"({"err":"Command t not found"})",
+                     R"({"err":"Command lost was dropped"})",
+                     R"({"ok":null})",
                  }));
 }
 

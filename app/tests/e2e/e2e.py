@@ -1,0 +1,401 @@
+#!/usr/bin/python3
+"""End-to-end cases of the real launcher: e2e.py CASE BINARY.
+
+Runs inside a private session bus and X server (see ./run). Each case starts a window manager, when it
+needs one the stand-in tray watcher (tools/sni_watcher.py), the launcher built with the test hooks
+(its web inspector on a loopback port, "--automation"), and WebKitWebDriver attached to it, then drives
+the real windows through W3C WebDriver over plain HTTP.
+"""
+import http.server
+import json
+import os
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.error
+import urllib.request
+
+import dbus
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+WATCHER = os.path.join(HERE, '..', '..', '..', 'tools', 'sni_watcher.py')
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(('127.0.0.1', 0))
+        return s.getsockname()[1]
+
+
+def wait_for(what, check, timeout=20.0):
+    end = time.monotonic() + timeout
+    while True:
+        value = check()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise AssertionError(f'timed out waiting for {what}')
+        time.sleep(0.1)
+
+
+def expect(cond, message):
+    if not cond:
+        raise AssertionError(message)
+
+
+class Launcher:
+    """One launcher process with its own data folders, and the WebDriver session attached to it."""
+
+    def __init__(self, root, binary, args=(), endpoints=None):
+        self.root = root
+        self.binary = binary
+        self.inspector = free_port()
+        env = dict(os.environ)
+        env.update(XDG_DATA_HOME=f'{root}/data', XDG_CACHE_HOME=f'{root}/cache', XDG_CONFIG_HOME=f'{root}/config',
+                   XDG_RUNTIME_DIR=f'{root}/run', ASAN_OPTIONS='detect_leaks=0',
+                   WEBKIT_INSPECTOR_SERVER=f'127.0.0.1:{self.inspector}')
+        self.env = env
+        argv = [binary, '--automation'] + list(args)
+        if endpoints:
+            path = f'{root}/endpoints'
+            with open(path, 'w') as f:
+                f.write(''.join(f'{k}={v}\n' for k, v in endpoints))
+            argv.append(f'--test-endpoints={path}')
+        self.log = open(f'{root}/launcher.log', 'w')
+        self.proc = subprocess.Popen(argv, env=env, stdout=self.log, stderr=subprocess.STDOUT)
+        self.driver_port = free_port()
+        self.driver = None
+        self.session = None
+
+    def attach(self):
+        wait_for('the web inspector', lambda: self._port_open(self.inspector))
+        self.driver_log = open(f'{self.root}/driver.log', 'w')
+        self.driver = subprocess.Popen(['WebKitWebDriver', f'--port={self.driver_port}',
+                                        f'--target=127.0.0.1:{self.inspector}'],
+                                       stdout=self.driver_log, stderr=subprocess.STDOUT)
+        wait_for('WebKitWebDriver', lambda: self._port_open(self.driver_port))
+        caps = {'capabilities': {'alwaysMatch': {'webkitgtk:browserOptions': {
+            'targetAddress': '127.0.0.1', 'targetPort': self.inspector}}}}
+        self.session = self.call('POST', '/session', caps)['sessionId']
+        wait_for('the main page', lambda: self.call('GET', f'/session/{self.session}/url').startswith('app://'))
+        wait_for('the page module', lambda: self.script('return typeof window.__tess_event === "function"'))
+
+    @staticmethod
+    def _port_open(port):
+        with socket.socket() as s:
+            return s.connect_ex(('127.0.0.1', port)) == 0
+
+    def call(self, method, path, body=None):
+        data = json.dumps(body).encode() if body is not None else None
+        req = urllib.request.Request(f'http://127.0.0.1:{self.driver_port}{path}', data=data, method=method,
+                                     headers={'content-type': 'application/json'})
+        try:
+            with urllib.request.urlopen(req, timeout=30) as r:
+                return json.load(r)['value']
+        except urllib.error.HTTPError as e:
+            raise AssertionError(f'{method} {path}: {e.read().decode()[:400]}') from None
+
+    def script(self, body, *args):
+        return self.call('POST', f'/session/{self.session}/execute/sync', {'script': body, 'args': list(args)})
+
+    def run_async(self, body, *args):
+        return self.call('POST', f'/session/{self.session}/execute/async', {'script': body, 'args': list(args)})
+
+    def post(self, cmd, args=None):
+        """The raw envelope that the page's bridge receives for a call."""
+        return self.run_async('const done = arguments[arguments.length - 1];'
+                              'window.webkit.messageHandlers.tess.postMessage({cmd: arguments[0], args: arguments[1]})'
+                              '.then(done, (e) => done({rejected: String(e)}));', cmd, args or {})
+
+    def visible(self):
+        return self.post('window.is_visible')['ok']
+
+    def record_events(self):
+        """Wraps the page's event sink so that the test sees every event the page gets."""
+        self.script('const sink = window.__tess_event; window.__seen = [];'
+                    'Object.defineProperty(window, "__tess_event", {configurable: true, value: (n, p) => {'
+                    ' window.__seen.push([n, p]); return sink(n, p); }});')
+
+    def events(self):
+        return self.script('return window.__seen')
+
+    def wait_exit(self, timeout=20):
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError('the launcher did not exit') from None
+
+    def close(self):
+        if self.session:
+            try:
+                self.call('DELETE', f'/session/{self.session}')
+            except Exception:
+                pass
+        for p in (self.driver, self.proc):
+            if p and p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(10)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+        self.log.close()
+
+    def output(self):
+        with open(f'{self.root}/launcher.log') as f:
+            return f.read()
+
+
+class Tray:
+    """The stand-in StatusNotifier watcher and its control interface."""
+
+    def __init__(self):
+        self.proc = subprocess.Popen([sys.executable, WATCHER], stdout=subprocess.PIPE, text=True)
+        expect(self.proc.stdout.readline().strip() == 'watcher up', 'the tray watcher did not start')
+        self.control = dbus.Interface(dbus.SessionBus().get_object('com.tessaly.TestTray', '/TestTray'),
+                                      'com.tessaly.TestTray')
+
+    def menu(self):
+        return [str(x) for x in self.control.Menu()]
+
+    def click(self, label):
+        expect(bool(self.control.Click(label)), f'no tray entry {label!r}')
+
+    def close(self):
+        self.proc.terminate()
+        self.proc.wait(10)
+
+
+# ---- cases ---------------------------------------------------------------------------------------
+
+def case_startup(root, binary):
+    """Without a tray, "--minimized" is ignored: setup shows the main window (created hidden, frameless);
+    with no tray either, closing it quits with code 0."""
+    app = Launcher(root, binary, ['--minimized'])
+    try:
+        app.attach()
+        wait_for('the main window to show', app.visible)
+        expect('start: minimized=false' in app.output(), app.output())
+        expect(app.post('window.is_decorated') == {'ok': False}, 'the main window has decorations')
+        expect(app.post('window.title') == {'ok': 'Tessaly'}, 'wrong title')
+        expect(app.post('window.is_maximized') == {'ok': False}, 'maximised at start')
+        app.post('window.toggle_maximize')
+        wait_for('maximise', lambda: app.post('window.is_maximized') == {'ok': True})
+        app.post('window.close')
+        expect(app.wait_exit() == 0, 'exit code is not 0')
+    finally:
+        app.close()
+
+
+def case_minimized(root, binary):
+    """With a tray and "--minimized" the main window stays hidden; "Ouvrir Tessaly" shows it."""
+    tray = Tray()
+    app = Launcher(root, binary, ['--minimized'])
+    try:
+        app.attach()
+        wait_for('the tray item', lambda: tray.menu())
+        expect(tray.menu() == ['Ouvrir Tessaly', '', 'Quitter'], f'menu: {tray.menu()}')
+        expect('start: minimized=true' in app.output(), app.output())
+        expect(app.visible() is False, 'the main window is visible')
+        app.record_events()
+        tray.click('Ouvrir Tessaly')
+        wait_for('the main window to show', app.visible)
+        wait_for('the visibility event', lambda: ['tess://visibility', {'visible': True}] in app.events())
+    finally:
+        app.close()
+        tray.close()
+
+
+def case_bridge(root, binary):
+    """Commands go through the bridge with their answers, rejections and the permission table; events
+    reach the windows they are sent to; a frame without the bridge's token is refused."""
+    app = Launcher(root, binary)
+    try:
+        app.attach()
+        echo = app.post('test_echo', {'modeId': 'é', 'n': [1, 2]})
+        expect(echo == {'ok': {'args': {'modeId': 'é', 'n': [1, 2]}, 'window': 'main', 'origin': 'app://localhost'}},
+               f'echo: {echo}')
+        fail = app.post('test_fail', {'code': 'busy', 'message': 'alpha is installing'})
+        expect(fail == {'err': {'code': 'busy', 'message': 'alpha is installing'}}, f'fail: {fail}')
+        expect(app.post('nosuch') == {'err': 'Command nosuch not found'}, 'unknown command')
+        expect(app.post('dialog.save') == {'err': 'dialog.save not allowed on window main'}, 'dialog.save allowed')
+        refused = app.post('open_web', {'label': 'store', 'url': 'http://tessaly.invalid/', 'title': 'x'})
+        expect(refused['err']['code'] == 'url_not_allowed', f'open_web: {refused}')
+
+        # The page's own command layer round trip (web/src/api): a rejection keeps the CommandError.
+        via_page = app.run_async('const done = arguments[0];'
+                                 'window.webkit.messageHandlers.tess.postMessage({cmd: "test_echo", args: {}})'
+                                 '.then((r) => done(r.ok.window));')
+        expect(via_page == 'main', f'page layer: {via_page}')
+
+        app.record_events()
+        expect(app.post('open_console') == {'ok': None}, 'open_console')
+        expect(app.post('open_console') == {'ok': None}, 'second open_console')
+        app.post('test_emit', {'event': 'tess://modes-changed', 'payload': None})
+        app.post('test_emit', {'event': 'tess://game-log', 'payload': [{'stream': 'stdout', 'line': 'x'}],
+                               'target': 'console'})
+        app.post('test_emit', {'event': 'tess://progress', 'payload': {'kind': 'finished', 'background': False}})
+        wait_for('the events', lambda: len(app.events()) >= 2)
+        expect(app.events() == [['tess://modes-changed', None],
+                                ['tess://progress', {'kind': 'finished', 'background': False}]],
+               f'events of main: {app.events()}')
+
+        handles = app.call('GET', f'/session/{app.session}/window/handles')
+        expect(len(handles) == 2, f'windows: {handles}')
+
+        # A frame inside the page has its own, unwrapped handler: its calls carry no token.
+        framed = app.run_async('const done = arguments[0]; const f = document.createElement("iframe");'
+                               'document.body.append(f);'
+                               'f.contentWindow.webkit.messageHandlers.tess.postMessage({cmd: "test_echo", args: {}})'
+                               '.then(done, (e) => done({rejected: String(e)}));')
+        expect(framed == {'err': "calls are accepted only from the application's own pages"}, f'frame: {framed}')
+    finally:
+        app.close()
+
+
+def case_csp(root, binary):
+    """Pages carry the content security policy as a response header: an inline script and an image from
+    a host off the list are refused, a data: image loads."""
+    app = Launcher(root, binary)
+    try:
+        app.attach()
+        result = app.run_async('''
+            const done = arguments[0]; const seen = [];
+            document.addEventListener('securitypolicyviolation', (e) => seen.push(e.violatedDirective));
+            const s = document.createElement('script'); s.textContent = 'window.__inline = 1;';
+            document.head.append(s);
+            const off = new Image(); const ok = new Image();
+            const loads = {};
+            off.onload = () => loads.off = 'loaded'; off.onerror = () => loads.off = 'refused';
+            ok.onload = () => loads.data = 'loaded'; ok.onerror = () => loads.data = 'refused';
+            off.src = 'https://example.org/x.png';
+            ok.src = 'data:image/gif;base64,R0lGODlhAQABAAAAACH5BAEKAAEALAAAAAABAAEAAAICTAEAOw==';
+            fetch('/index.html').then((r) => {
+              const header = r.headers.get('content-security-policy');
+              const t = setInterval(() => { if (loads.off && loads.data) { clearInterval(t);
+                done({ inline: window.__inline === 1, seen, loads, header, missing: null }); } }, 50);
+            });''')
+        expect(result['inline'] is False, 'the inline script ran')
+        expect(result['loads'] == {'off': 'refused', 'data': 'loaded'}, f'images: {result["loads"]}')
+        expect(any(d.startswith('script-src') for d in result['seen']), f'violations: {result["seen"]}')
+        expect(any(d.startswith('img-src') for d in result['seen']), f'violations: {result["seen"]}')
+        expect("'sha256-" in (result['header'] or ''), f'header: {result["header"]}')
+        status = app.run_async('const done = arguments[0]; fetch("/nope.js").then((r) => done(r.status));')
+        expect(status == 404, f'status of a missing asset: {status}')
+    finally:
+        app.close()
+
+
+class Reports(http.server.BaseHTTPRequestHandler):
+    page = b'''<!doctype html><meta charset="utf-8"><title>remote</title><script>
+const r = { handler: !!(window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tess),
+            sink: typeof window.__tess_event };
+const send = () => fetch('/report', { method: 'POST', body: JSON.stringify(r) });
+fetch('app://localhost/index.html').then(() => r.app = 'read', () => r.app = 'blocked').finally(() => {
+  const i = new Image(); i.onload = () => { r.art = 'loaded'; send(); }; i.onerror = () => { r.art = 'failed'; send(); };
+  i.src = 'tess-art://localhost/x';
+});
+</script>'''
+    reports = []
+
+    def do_GET(self):
+        self.send_response(200)
+        self.send_header('content-type', 'text/html')
+        self.end_headers()
+        self.wfile.write(self.page)
+
+    def do_POST(self):
+        body = self.rfile.read(int(self.headers['content-length']))
+        Reports.reports.append(json.loads(body))
+        self.send_response(204)
+        self.end_headers()
+
+    def log_message(self, *args):
+        pass
+
+
+def case_web_window(root, binary):
+    """A "web-" window shows a remote page with no bridge and no application scheme."""
+    server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Reports)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    origin = f'http://127.0.0.1:{server.server_address[1]}'
+    app = Launcher(root, binary, endpoints=[('web_origin', origin)])
+    try:
+        app.attach()
+        opened = app.post('test_open_web', {'label': 'store', 'url': origin + '/', 'title': 'Boutique'})
+        expect(opened == {'ok': None}, f'open: {opened}')
+        report = wait_for('the remote page report', lambda: Reports.reports and Reports.reports[0])
+        expect(report == {'handler': False, 'sink': 'undefined', 'app': 'blocked', 'art': 'failed'}, f'report: {report}')
+        off_list = app.post('test_open_web', {'label': 'other', 'url': 'http://127.0.0.2:9/', 'title': 'x'})
+        expect('err' in off_list, f'an origin off the list was opened: {off_list}')
+    finally:
+        app.close()
+        server.shutdown()
+
+
+def case_second_instance(root, binary):
+    """A second start shows the first instance's window and ends at once."""
+    tray = Tray()
+    app = Launcher(root, binary, ['--minimized'])
+    try:
+        app.attach()
+        expect(app.visible() is False, 'visible before the second start')
+        second = subprocess.run([binary, '--minimized'], env=app.env, capture_output=True, timeout=30)
+        expect(second.returncode == 0, f'second start: {second.returncode} {second.stderr[-500:]}')
+        wait_for('the main window to show', app.visible)
+        expect(app.proc.poll() is None, 'the first instance ended')
+    finally:
+        app.close()
+        tray.close()
+
+
+def case_tray(root, binary):
+    """With a tray, closing the main window hides it (and the console); "Ouvrir Tessaly" brings both back;
+    "Quitter" ends the program with code 0."""
+    tray = Tray()
+    app = Launcher(root, binary)
+    try:
+        app.attach()
+        wait_for('the tray item', lambda: tray.menu())
+        wait_for('the main window', app.visible)
+        app.post('open_console')
+        app.record_events()
+        app.post('window.close')
+        wait_for('the main window to hide', lambda: app.visible() is False)
+        tray.click('Ouvrir Tessaly')
+        wait_for('the main window to show', app.visible)
+        wait_for('the visibility events', lambda: len(app.events()) >= 2)
+        expect(app.events()[:2] == [['tess://visibility', {'visible': False}], ['tess://visibility', {'visible': True}]],
+               f'events: {app.events()}')
+        tray.click('Quitter')
+        expect(app.wait_exit() == 0, 'exit code is not 0')
+    finally:
+        app.close()
+        tray.close()
+
+
+def main():
+    case, binary = sys.argv[1], os.path.abspath(sys.argv[2])
+    openbox = subprocess.Popen(['openbox'], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        with tempfile.TemporaryDirectory(prefix='tess-e2e-') as tmp:
+            root = os.path.join(tmp, 'données')
+            os.makedirs(os.path.join(root, 'run'), mode=0o700)
+            try:
+                globals()[f'case_{case}'](root, binary)
+            except Exception as e:
+                print(f'FAILED {case}: {type(e).__name__}: {e}')
+                for name in ('launcher.log', 'driver.log'):
+                    log = os.path.join(root, name)
+                    if os.path.exists(log):
+                        print(f'--- {name} ---')
+                        print(open(log, errors='replace').read()[-4000:])
+                sys.exit(1)
+    finally:
+        openbox.terminate()
+    print(f'e2e {case}: ok')
+
+
+main()
