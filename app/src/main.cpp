@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "desktop/app_config.hpp"
-#include "desktop/app_folders.hpp"
 #include "desktop/gtk_desktop.hpp"
 #include "desktop/launch_at_login.hpp"
 #include "desktop/opener.hpp"
 #include "desktop/single_instance.hpp"
 #include "desktop/tray.hpp"
 #include "desktop/window_lifecycle.hpp"
+#include "platform/folders.hpp"
 #ifdef TESS_TEST_HOOKS
 #include "desktop/test_hooks.hpp"
 #endif
@@ -70,14 +70,14 @@ int run(std::vector<std::string> args) {
     return 101;
   }
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
-  auto folders = app_folders(config->identifier);
-  if (!folders) return fail(folders.error());
+  const auto folders = tess::platform::app_folders(tess::platform::process_env());
+  if (!folders.data || !folders.cache) return fail("cannot resolve the application folders (HOME is not set)");
 
   DesktopOptions options{.assets = config->assets,
                          .content_security_policy = config->content_security_policy,
                          .hosts = config->hosts,
-                         .data_dir = folders->data,
-                         .cache_dir = folders->cache,
+                         .data_dir = *folders.data,
+                         .cache_dir = *folders.cache,
                          .automation = false,
                          .extra_web_origins = {}};
 #ifdef TESS_TEST_HOOKS

@@ -15,7 +15,7 @@ struct CommandError {
   friend bool operator==(const CommandError&, const CommandError&) = default;
 };
 
-// A JSON string literal of the text (quotes included); invalid UTF-8 is replaced by U+FFFD.
+// A JSON string literal of the text (quotes included).
 std::string json_string(std::string_view text);
 
 }  // namespace tess::desktop

@@ -1,6 +1,5 @@
 #include "desktop/launch_at_login.hpp"
 
-#include <fcntl.h>
 #include <spdlog/spdlog.h>
 #include <unistd.h>
 
@@ -8,6 +7,8 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+
+#include "fs/write_atomic.hpp"
 
 namespace tess::desktop {
 
@@ -32,26 +33,6 @@ std::string exec_argument(const std::string& arg) {
 }
 
 std::string os_text(const std::string& what) { return what + ": " + std::strerror(errno); }
-
-// Written whole: a temporary file beside the entry, flushed, then renamed over it.
-std::expected<void, std::string> write_whole(const std::filesystem::path& path, const std::string& text) {
-  std::error_code ec;
-  std::filesystem::create_directories(path.parent_path(), ec);
-  if (ec) return std::unexpected("cannot create " + path.parent_path().string() + ": " + ec.message());
-  const std::filesystem::path part = path.string() + ".part";
-  const int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) return std::unexpected(os_text("cannot write " + part.string()));
-  const bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && fsync(fd) == 0;
-  const int saved = errno;
-  close(fd);
-  if (!ok || rename(part.c_str(), path.c_str()) != 0) {
-    if (ok) errno = saved;
-    const std::string failure = os_text("cannot write " + path.string());
-    unlink(part.c_str());
-    return std::unexpected(failure);
-  }
-  return {};
-}
 
 }  // namespace
 
@@ -86,7 +67,12 @@ std::expected<bool, std::string> AutostartEntry::is_enabled() {
   return text.str() == autostart_entry_text(executable_);
 }
 
-std::expected<void, std::string> AutostartEntry::enable() { return write_whole(entry_, autostart_entry_text(executable_)); }
+std::expected<void, std::string> AutostartEntry::enable() {
+  if (auto written = fs::write_atomic(entry_, autostart_entry_text(executable_)); !written) {
+    return std::unexpected(core_error_display(written.error()));
+  }
+  return {};
+}
 
 std::expected<void, std::string> AutostartEntry::disable() {
   if (unlink(entry_.c_str()) != 0 && errno != ENOENT) return std::unexpected(os_text("cannot remove " + entry_.string()));

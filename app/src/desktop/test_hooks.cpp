@@ -1,54 +1,30 @@
 #include "desktop/test_hooks.hpp"
 
-#include <jsc/jsc.h>
-
 #include <fstream>
 
 #include "desktop/window_commands.hpp"
+#include "json/json.hpp"
 
 namespace tess::desktop {
 
 namespace {
 
-// The page's arguments, read with the web engine's own JSON reader.
+// The page's arguments: an object, or nothing usable.
 class Args {
  public:
-  explicit Args(const std::string& json)
-      : context_(jsc_context_new()), value_(jsc_value_new_from_json(context_, json.c_str())) {}
-  ~Args() {
-    if (value_ != nullptr) g_object_unref(value_);
-    g_object_unref(context_);
-  }
-  Args(const Args&) = delete;
-  Args& operator=(const Args&) = delete;
+  explicit Args(const std::string& json) : value_(json::read_bytes<json::Value>(json).value_or(json::Value())) {}
 
   std::string text(const char* key) const {
-    JSCValue* v = property(key);
-    std::string out;
-    if (v != nullptr && jsc_value_is_string(v)) {
-      char* s = jsc_value_to_string(v);
-      out = s;
-      g_free(s);
-    }
-    if (v != nullptr) g_object_unref(v);
-    return out;
+    const json::Value* v = value_.find(key);
+    return v != nullptr && v->if_string() != nullptr ? *v->if_string() : std::string();
   }
-
   std::string json(const char* key) const {
-    JSCValue* v = property(key);
-    char* s = v != nullptr ? jsc_value_to_json(v, 0) : nullptr;
-    std::string out = s != nullptr ? s : "null";
-    g_free(s);
-    if (v != nullptr) g_object_unref(v);
-    return out;
+    const json::Value* v = value_.find(key);
+    return v != nullptr ? json::write_compact(*v) : "null";
   }
 
  private:
-  JSCValue* property(const char* key) const {
-    return value_ != nullptr && jsc_value_is_object(value_) ? jsc_value_object_get_property(value_, key) : nullptr;
-  }
-  JSCContext* context_;
-  JSCValue* value_;
+  json::Value value_;
 };
 
 void answer(const Reply& reply, const std::expected<void, CommandError>& outcome) {

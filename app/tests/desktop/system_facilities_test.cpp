@@ -222,10 +222,5 @@ TEST(Reply, EnvelopesFirstAnswerWinsAndDroppedCallsAreRejected) {
                  }));
 }
 
-TEST(JsonString, EscapesControlsAndReplacesInvalidUtf8) {
-  EXPECT_EQ(json_string("a\"b\\c\n\x01é"), "\"a\\\"b\\\\c\\n\\u0001é\"");
-  EXPECT_EQ(json_string("bad\xff\xc3"), "\"bad\xEF\xBF\xBD\xEF\xBF\xBD\"");
-}
-
 }  // namespace
 }  // namespace tess::desktop

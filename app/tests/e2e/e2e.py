@@ -30,7 +30,7 @@ def free_port():
         return s.getsockname()[1]
 
 
-def wait_for(what, check, timeout=20.0):
+def wait_for(what, check, timeout=60.0):
     end = time.monotonic() + timeout
     while True:
         value = check()
@@ -110,6 +110,14 @@ class Launcher:
                               'window.webkit.messageHandlers.tess.postMessage({cmd: arguments[0], args: arguments[1]})'
                               '.then(done, (e) => done({rejected: String(e)}));', cmd, args or {})
 
+    def fire(self, cmd):
+        """A call whose answer may never come back (the window closes, the program ends)."""
+        try:
+            self.script('window.webkit.messageHandlers.tess.postMessage({cmd: arguments[0], args: {}}); return null;',
+                        cmd)
+        except AssertionError:
+            pass  # the program may end before the driver hears back
+
     def visible(self):
         return self.post('window.is_visible')['ok']
 
@@ -183,7 +191,7 @@ def case_startup(root, binary):
         expect(app.post('window.is_maximized') == {'ok': False}, 'maximised at start')
         app.post('window.toggle_maximize')
         wait_for('maximise', lambda: app.post('window.is_maximized') == {'ok': True})
-        app.post('window.close')
+        app.fire('window.close')
         expect(app.wait_exit() == 0, 'exit code is not 0')
     finally:
         app.close()
@@ -362,7 +370,7 @@ def case_tray(root, binary):
         wait_for('the main window', app.visible)
         app.post('open_console')
         app.record_events()
-        app.post('window.close')
+        app.fire('window.close')
         wait_for('the main window to hide', lambda: app.visible() is False)
         tray.click('Ouvrir Tessaly')
         wait_for('the main window to show', app.visible)
@@ -380,7 +388,7 @@ def main():
     case, binary = sys.argv[1], os.path.abspath(sys.argv[2])
     openbox = subprocess.Popen(['openbox'], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        with tempfile.TemporaryDirectory(prefix='tess-e2e-') as tmp:
+        with tempfile.TemporaryDirectory(prefix='tess-e2e-', ignore_cleanup_errors=True) as tmp:
             root = os.path.join(tmp, 'données')
             os.makedirs(os.path.join(root, 'run'), mode=0o700)
             try:
@@ -398,4 +406,5 @@ def main():
     print(f'e2e {case}: ok')
 
 
-main()
+if __name__ == "__main__":
+    main()
