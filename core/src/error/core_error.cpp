@@ -17,6 +17,7 @@ std::string IoSource::message() const {
 namespace {
 
 template <class... F> struct Overload : F... { using F::operator()...; };
+template <class... F> Overload(F...) -> Overload<F...>;
 
 std::string quoted(const std::string& s) {
   std::string out = "\"";

@@ -83,7 +83,7 @@ const std::string& string_of(const Content& c) { return c.s; }
 const std::string& string_of(const Value& v) { return *v.if_string(); }
 const std::vector<Content>& seq_of(const Content& c) { return c.seq; }
 const Value::Array& seq_of(const Value& v) { return *v.if_array(); }
-const std::vector<std::pair<std::string, Content>>& map_of(const Content& c) { return c.map; }
+const std::vector<Content::Member>& map_of(const Content& c) { return c.map; }
 const Value::Object& map_of(const Value& v) { return *v.if_object(); }
 Content content_of(const Content& c) { return c; }
 Content content_of(const Value& v) { return to_content(v); }

@@ -219,90 +219,116 @@ class Parser {
     return fail_peek(c < 0 ? Code::EofObject : Code::ExpectedColon);
   }
 
-  // After the elements of an array: its end, whatever the elements gave. A failed element keeps its own
+  // After the entries of a container: its end, whatever the entries gave. A failed entry keeps its own
   // error, but the bytes this step takes still move the position that error will be given.
-  bool end_seq(bool ok) {
+  bool end_container(bool ok, bool (Parser::*close)()) {
     JsonError kept;
     if (!ok) kept = std::move(error);
-    bool end_ok = true;
-    const int c = ws();
-    if (c == ']') {
-      eat();
-    } else if (c == ',') {
-      eat();
-      end_ok = fail_peek(ws() == ']' ? Code::TrailingComma : Code::TrailingCharacters);
-    } else {
-      end_ok = fail_peek(c < 0 ? Code::EofList : Code::TrailingCharacters);
-    }
+    const bool closed = (this->*close)();
     if (!ok) {
       error = std::move(kept);
       return false;
     }
-    return end_ok;
+    return closed;
+  }
+  bool end_seq(bool ok) { return end_container(ok, &Parser::close_seq); }
+  bool end_map(bool ok) { return end_container(ok, &Parser::close_map); }
+
+  bool close_seq() {
+    const int c = ws();
+    if (c == ']') {
+      eat();
+      return true;
+    }
+    if (c != ',') return fail_peek(c < 0 ? Code::EofList : Code::TrailingCharacters);
+    eat();
+    return fail_peek(ws() == ']' ? Code::TrailingComma : Code::TrailingCharacters);
   }
 
-  bool end_map(bool ok) {
-    JsonError kept;
-    if (!ok) kept = std::move(error);
-    bool end_ok = true;
+  bool close_map() {
     const int c = ws();
     if (c == '}') {
       eat();
-    } else {
-      end_ok = fail_peek(c == ',' ? Code::TrailingComma : c < 0 ? Code::EofObject : Code::TrailingCharacters);
-    }
-    if (!ok) {
-      error = std::move(kept);
-      return false;
-    }
-    return end_ok;
-  }
-
-  // Whether another element follows in an array; `first` tracks the comma rule.
-  bool next_element(bool& first, bool& has) {
-    int c = ws();
-    if (c == ']') {
-      has = false;
       return true;
     }
+    return fail_peek(c == ',' ? Code::TrailingComma : c < 0 ? Code::EofObject : Code::TrailingCharacters);
+  }
+
+  // Steps to the next entry of an array or object: `has` is false at the closing bracket, and between two
+  // entries the comma is taken. `c` is the byte that starts the entry, or what stands in its place.
+  bool step(int close, Code missing_comma, Code eof, bool& first, bool& has, int& c) {
+    c = ws();
+    has = c != close;
+    if (!has) return true;
     if (c == ',' && !first) {
       eat();
       c = ws();
-    } else if (c >= 0) {
-      if (!first) return fail_peek(Code::ExpectedListCommaOrEnd);
-      first = false;
-    } else {
-      return fail_peek(Code::EofList);
+      return true;
     }
+    if (c < 0) return fail_peek(eof);
+    if (!first) return fail_peek(missing_comma);
+    first = false;
+    return true;
+  }
+
+  // Whether another element follows in an array.
+  bool next_element(bool& first, bool& has) {
+    int c = 0;
+    if (!step(']', Code::ExpectedListCommaOrEnd, Code::EofList, first, has, c)) return false;
+    if (!has) return true;
     if (c == ']') return fail_peek(Code::TrailingComma);
     if (c < 0) return fail_peek(Code::EofValue);
-    has = true;
     return true;
   }
 
   // Whether another member follows in an object; when one does, its key is read into `key_`.
   bool next_key(bool& first, bool& has) {
-    int c = ws();
-    if (c == '}') {
-      has = false;
-      return true;
-    }
-    if (c == ',' && !first) {
-      eat();
-      c = ws();
-    } else if (c >= 0) {
-      if (!first) return fail_peek(Code::ExpectedObjectCommaOrEnd);
-      first = false;
-    } else {
-      return fail_peek(Code::EofObject);
-    }
+    int c = 0;
+    if (!step('}', Code::ExpectedObjectCommaOrEnd, Code::EofObject, first, has, c)) return false;
+    if (!has) return true;
     if (c == '"') {
       eat();
-      has = true;
       return parse_str(key_);
     }
     if (c == '}') return fail_peek(Code::TrailingComma);
     return fail_peek(c < 0 ? Code::EofValue : Code::KeyMustBeString);
+  }
+
+  // Each element of an array (after its `[`), read by `read_one`.
+  template <class F> bool elements(F&& read_one) {
+    for (bool first = true;;) {
+      bool has = false;
+      if (!next_element(first, has)) return false;
+      if (!has) return true;
+      if (!read_one()) return false;
+    }
+  }
+
+  // Each member of an object (after its `{`): the key is in `key_` when `read_one` is called, before the
+  // colon.
+  template <class F> bool members(F&& read_one) {
+    for (bool first = true;;) {
+      bool has = false;
+      if (!next_key(first, has)) return false;
+      if (!has) return true;
+      if (!read_one()) return false;
+    }
+  }
+
+  // A container where a kind expects one: its opening bracket, what `body` reads inside, its end.
+  template <class F> bool container(int open, const std::string& expected, F&& body) {
+    const int c = ws();
+    if (c < 0) return fail_peek(Code::EofValue);
+    if (c != open) return invalid_type_here(expected);
+    return enter_container(c, body);
+  }
+
+  template <class F> bool enter_container(int open, F&& body) {
+    if (!enter()) return false;
+    eat();
+    const bool ok = body();
+    leave();
+    return (open == '[' ? end_seq(ok) : end_map(ok)) || fix();
   }
 
   // ---- strings
@@ -764,62 +790,35 @@ class Parser {
         return true;
       }
       case '[': {
-        if (!enter()) return false;
-        eat();
-        bool ok = true;
         [[maybe_unused]] Value::Array items;
         if constexpr (!raw) out.tag = Content::Tag::Seq;
-        for (bool first = true;;) {
-          bool has = false;
-          if (!next_element(first, has)) {
-            ok = false;
-            break;
-          }
-          if (!has) break;
-          Tree& item = [&]() -> Tree& {
-            if constexpr (raw) return items.emplace_back(); else return out.seq.emplace_back();
-          }();
-          if (!read_tree(item)) {
-            ok = false;
-            break;
-          }
-        }
-        leave();
+        const bool ok = enter_container(c, [&] {
+          return elements([&] {
+            if constexpr (raw) return read_tree(items.emplace_back()); else return read_tree(out.seq.emplace_back());
+          });
+        });
         if constexpr (raw) out = std::move(items);
-        return end_seq(ok) || fix();
+        return ok;
       }
       case '{': {
-        if (!enter()) return false;
-        eat();
-        bool ok = true;
-        [[maybe_unused]] Value::Object members;
+        [[maybe_unused]] Value::Object object;
         if constexpr (!raw) out.tag = Content::Tag::Map;
-        for (bool first = true;;) {
-          bool has = false;
-          if (!next_key(first, has) || (has && !parse_object_colon())) {
-            ok = false;
-            break;
-          }
-          if (!has) break;
-          if constexpr (raw) {
-            std::string key = key_;
-            Value member;
-            if (!read_tree(member)) {
-              ok = false;
-              break;
+        const bool ok = enter_container(c, [&] {
+          return members([&] {
+            if constexpr (raw) {
+              std::string key = key_;
+              Value member;
+              if (!parse_object_colon() || !read_tree(member)) return false;
+              object.insert_or_assign(std::move(key), std::move(member));
+              return true;
+            } else {
+              out.map.push_back(Content::Member{key_, Content{}});
+              return parse_object_colon() && read_tree(out.map.back().value);
             }
-            members.insert_or_assign(std::move(key), std::move(member));
-          } else {
-            out.map.emplace_back(key_, Content{});
-            if (!read_tree(out.map.back().second)) {
-              ok = false;
-              break;
-            }
-          }
-        }
-        leave();
-        if constexpr (raw) out = std::move(members);
-        return end_map(ok) || fix();
+          });
+        });
+        if constexpr (raw) out = std::move(object);
+        return ok;
       }
       default: {
         if (c != '-' && (c < '0' || c > '9')) return fail_peek(Code::ExpectedValue);
@@ -854,93 +853,36 @@ class Parser {
   }
 
   bool read_seq(const SeqOps& ops, void* out) {
-    const int c = ws();
-    if (c < 0) return fail_peek(Code::EofValue);
-    if (c != '[') return invalid_type_here("a sequence");
-    if (!enter()) return false;
-    eat();
-    ops.clear(out);
-    bool ok = true;
-    for (bool first = true;;) {
-      bool has = false;
-      if (!next_element(first, has)) {
-        ok = false;
-        break;
-      }
-      if (!has) break;
-      if (!read(*ops.elem, ops.push(out))) {
-        ok = false;
-        break;
-      }
-    }
-    leave();
-    return end_seq(ok) || fix();
+    return container('[', "a sequence", [&] {
+      ops.clear(out);
+      return elements([&] { return read(*ops.elem, ops.push(out)); });
+    });
   }
 
   bool read_fixed_array(const FixedArrayOps& ops, void* out) {
-    const int c = ws();
-    if (c < 0) return fail_peek(Code::EofValue);
-    const std::string expected = fmt::format("an array of length {}", ops.size);
-    if (c != '[') return invalid_type_here(expected);
-    if (!enter()) return false;
-    eat();
-    bool ok = true;
-    bool first = true;
-    for (std::size_t i = 0; ok && i < ops.size; ++i) {
-      bool has = false;
-      if (!next_element(first, has)) {
-        ok = false;
-      } else if (!has) {
-        ok = fail(invalid_length(i, expected));
-      } else {
-        ok = read(*ops.elem, ops.at(out, i));
+    const std::string expected = expecting(Type{Kind::FixedArray, &ops});
+    return container('[', expected, [&] {
+      bool first = true;
+      for (std::size_t i = 0; i < ops.size; ++i) {
+        bool has = false;
+        if (!next_element(first, has)) return false;
+        if (!has) return fail(invalid_length(i, expected));
+        if (!read(*ops.elem, ops.at(out, i))) return false;
       }
-    }
-    leave();
-    return end_seq(ok) || fix();
+      return true;
+    });
   }
 
   bool read_map(const MapOps& ops, void* out) {
-    const int c = ws();
-    if (c < 0) return fail_peek(Code::EofValue);
-    if (c != '{') return invalid_type_here("a map");
-    if (!enter()) return false;
-    eat();
-    ops.clear(out);
-    bool ok = true;
-    for (bool first = true;;) {
-      bool has = false;
-      if (!next_key(first, has)) {
-        ok = false;
-        break;
-      }
-      if (!has) break;
-      void* slot = nullptr;
-      if (ops.key == KeyKind::Uuid) {
+    return container('{', "a map", [&] {
+      ops.clear(out);
+      return members([&] {
+        if (ops.key == KeyKind::String) return parse_object_colon() && read(*ops.value, ops.slot(out, &key_));
         auto u = Uuid::parse(key_);
-        if (!u) {
-          ok = fail(uuid_failure(u.error()));
-          break;
-        }
-        if (!parse_object_colon()) {
-          ok = false;
-          break;
-        }
-        slot = ops.slot(out, &*u);
-      } else {
-        if (!parse_object_colon()) {
-          ok = false;
-          break;
-        }
-        slot = ops.slot(out, &key_);
-      }
-      if (!read(*ops.value, slot)) {
-        ok = false;
-        break;
-      }
-    }
-    leave();
-    return end_map(ok) || fix();
+        if (!u) return fail(uuid_failure(u.error()));
+        return parse_object_colon() && read(*ops.value, ops.slot(out, &*u));
+      });
+    });
   }
 
   bool record_members(const RecordOps& r, void* out) {
@@ -951,21 +893,15 @@ class Parser {
       large = std::make_unique<bool[]>(r.count);
       seen = large.get();
     }
-    for (bool first = true;;) {
-      bool has = false;
-      if (!next_key(first, has)) return false;
-      if (!has) break;
+    const bool ok = members([&] {
       std::size_t i = 0;
       while (i < r.count && r.fields[i].key != key_) ++i;
-      if (i == r.count) {
-        if (!parse_object_colon() || !ignore_value()) return false;
-        continue;
-      }
+      if (i == r.count) return parse_object_colon() && ignore_value();
       if (seen[i]) return fail(duplicate_field(r.fields[i].key));
       seen[i] = true;
-      if (!parse_object_colon()) return false;
-      if (!read(*r.fields[i].type, r.fields[i].member(out))) return false;
-    }
+      return parse_object_colon() && read(*r.fields[i].type, r.fields[i].member(out));
+    });
+    if (!ok) return false;
     for (std::size_t i = 0; i < r.count; ++i) {
       if (seen[i]) continue;
       const FieldInfo& f = r.fields[i];
@@ -1000,12 +936,10 @@ class Parser {
     const int c = ws();
     if (c < 0) return fail_peek(Code::EofValue);
     if (c != '[' && c != '{') return invalid_type_here(expecting(Type{Kind::Record, &r}));
-    if (!enter()) return false;
-    eat();
-    r.reset(out);
-    const bool ok = c == '[' ? record_elements(r, out) : record_members(r, out);
-    leave();
-    return (c == '[' ? end_seq(ok) : end_map(ok)) || fix();
+    return enter_container(c, [&] {
+      r.reset(out);
+      return c == '[' ? record_elements(r, out) : record_members(r, out);
+    });
   }
 
   // A variant name as a string, for unit enums and tags; unknown names fail after the closing quote.
@@ -1058,19 +992,16 @@ class Parser {
   bool tagged_members(const VariantOps& ops, std::size_t& index, Content& rest) {
     bool tagged = false;
     rest.tag = Content::Tag::Map;
-    for (bool first = true;;) {
-      bool has = false;
-      if (!next_key(first, has)) return false;
-      if (!has) break;
-      if (key_ == ops.tag) {
-        if (tagged) return fail(duplicate_field(ops.tag));
-        tagged = true;
-        if (!parse_object_colon() || !read_variant_name(ops.names, ops.count, index)) return false;
-      } else {
-        rest.map.emplace_back(key_, Content{});
-        if (!parse_object_colon() || !read_tree(rest.map.back().second)) return false;
+    const bool ok = members([&] {
+      if (key_ != ops.tag) {
+        rest.map.push_back(Content::Member{key_, Content{}});
+        return parse_object_colon() && read_tree(rest.map.back().value);
       }
-    }
+      if (tagged) return fail(duplicate_field(ops.tag));
+      tagged = true;
+      return parse_object_colon() && read_variant_name(ops.names, ops.count, index);
+    });
+    if (!ok) return false;
     if (!tagged) return fail(missing_field(ops.tag));
     return true;
   }
@@ -1094,13 +1025,12 @@ class Parser {
     if (c < 0) return fail_peek(Code::EofValue);
     const std::string expected = expecting(Type{Kind::Tagged, &ops});
     if (c != '[' && c != '{') return invalid_type_here(expected);
-    if (!enter()) return false;
-    eat();
     std::size_t index = 0;
     Content rest;
-    const bool ok = c == '[' ? tagged_elements(ops, index, rest) : tagged_members(ops, index, rest);
-    leave();
-    if (!((c == '[' ? end_seq(ok) : end_map(ok)) || fix())) return false;
+    const bool ok = enter_container(c, [&] {
+      return c == '[' ? tagged_elements(ops, index, rest) : tagged_members(ops, index, rest);
+    });
+    if (!ok) return false;
     // The variant's own fields come from what was collected, so their faults carry no position here.
     return bind_content(rest, *ops.alternatives[index], ops.emplace(out, index), error);
   }

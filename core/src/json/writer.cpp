@@ -203,26 +203,26 @@ void emit_fields(Sink& sink, const RecordOps& r, const void* in) {
   }
 }
 
-// Map members in ascending key order, whatever the map's own order.
+// Map members in ascending key order, whatever the map's own order (a UUID's bytes sort as its text).
 void emit_map(Sink& sink, const MapOps& ops, const void* in) {
-  struct Member {
-    std::string key;
-    const void* value;
-  };
+  using Member = std::pair<const void*, const void*>;
   std::vector<Member> members;
-  auto collect = [](void* ctx, const void* key, const void* value) {
-    auto& list = *static_cast<std::pair<std::vector<Member>*, KeyKind>*>(ctx);
-    list.first->push_back(Member{list.second == KeyKind::Uuid ? static_cast<const Uuid*>(key)->to_string()
-                                                              : *static_cast<const std::string*>(key),
-                                 value});
-  };
-  std::pair<std::vector<Member>*, KeyKind> ctx{&members, ops.key};
-  ops.each(in, &ctx, collect);
-  std::sort(members.begin(), members.end(), [](const Member& a, const Member& b) { return a.key < b.key; });
+  ops.each(in, &members, [](void* ctx, const void* key, const void* value) {
+    static_cast<std::vector<Member>*>(ctx)->emplace_back(key, value);
+  });
+  const bool uuid_keys = ops.key == KeyKind::Uuid;
+  std::sort(members.begin(), members.end(), [uuid_keys](const Member& a, const Member& b) {
+    if (uuid_keys) return *static_cast<const Uuid*>(a.first) < *static_cast<const Uuid*>(b.first);
+    return *static_cast<const std::string*>(a.first) < *static_cast<const std::string*>(b.first);
+  });
   sink.begin_object();
-  for (const Member& m : members) {
-    sink.key(m.key);
-    emit(sink, *ops.value, m.value);
+  for (const auto& [key, value] : members) {
+    if (uuid_keys) {
+      sink.key(static_cast<const Uuid*>(key)->to_string());
+    } else {
+      sink.key(*static_cast<const std::string*>(key));
+    }
+    emit(sink, *ops.value, value);
   }
   sink.end_object();
 }

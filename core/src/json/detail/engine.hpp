@@ -15,6 +15,7 @@ namespace tess::json::detail {
 // A subtree collected before it is bound (tagged and untagged enums). Unlike Value it keeps object
 // members in document order, repeated keys included, so binding it sees what the document said.
 struct Content {
+  struct Member;
   enum class Tag : std::uint8_t { Null, Bool, U64, I64, F64, String, Seq, Map };
   Tag tag = Tag::Null;
   bool b = false;
@@ -23,7 +24,12 @@ struct Content {
   double f = 0;
   std::string s;
   std::vector<Content> seq;
-  std::vector<std::pair<std::string, Content>> map;
+  std::vector<Member> map;
+};
+
+struct Content::Member {
+  std::string key;
+  Content value;
 };
 
 Value to_value(const Content& c);
