@@ -7,6 +7,7 @@ Launcher::Launcher(std::filesystem::path data_dir, std::shared_ptr<accounts::Sec
     : data_dir_(std::move(data_dir)),
       secrets_(std::move(secrets)),
       net_(std::move(net)),
+      endpoints_(std::move(settings.endpoints)),
       platform_(std::move(settings.platform)) {}
 
 net::NetContext Launcher::current_install_token() {

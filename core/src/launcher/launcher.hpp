@@ -1,9 +1,9 @@
 #pragma once
 // The core's launcher state: built once while the application starts and shared by every command, task
 // and background loop until the process ends. It holds where the launcher keeps its files, the one HTTP
-// client with its default context, the platform that version rules are checked against, the secrets
-// store, and what keeps work on a mode in order: one lock per mode and the install token that quitting
-// and the purge cancel.
+// client with its default context, the web endpoints, the platform that version rules are checked
+// against, the secrets store, and what keeps work on a mode in order: one lock per mode and the install
+// token that quitting and the purge cancel.
 
 #include <filesystem>
 #include <memory>
@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "accounts/secrets.hpp"
+#include "endpoints/endpoints.hpp"
 #include "error/core_error.hpp"
 #include "launcher/mode_locks.hpp"
 #include "net/client.hpp"
@@ -22,6 +23,7 @@ namespace tess::launcher {
 // What the launcher reaches and runs as: the built-in values, or loopback fakes and another platform in
 // tests.
 struct LauncherSettings {
+  endpoints::Endpoints endpoints = endpoints::build_endpoints(endpoints::Hosts::production());
   platform::Platform platform = platform::host_platform();
   net::ClientSettings client;
 };
@@ -37,6 +39,7 @@ class Launcher {
   const std::shared_ptr<accounts::SecretStore>& secrets() const { return secrets_; }
   // The default context: the shared client and a token that nothing ever cancels.
   const net::NetContext& net() const { return net_; }
+  const endpoints::Endpoints& endpoints() const { return endpoints_; }
   const platform::Platform& platform() const { return platform_; }
 
   // Serialises the game token renewals of every account; held across their requests.
@@ -58,6 +61,7 @@ class Launcher {
   std::filesystem::path data_dir_;
   std::shared_ptr<accounts::SecretStore> secrets_;
   net::NetContext net_;
+  endpoints::Endpoints endpoints_;
   platform::Platform platform_;
   std::mutex renewal_lock_;
   ModeLocks instance_locks_;
@@ -66,8 +70,8 @@ class Launcher {
   rt::CancelToken install_token_;
 };
 
-// Assembles the launcher state around an opened secrets store: a new shared client, the endpoints, the
-// platform, no mode locks yet and a fresh install token.
+// Assembles the launcher state around an opened secrets store: a new shared client, the endpoints and the
+// platform of the settings, no mode locks yet and a fresh install token.
 std::unique_ptr<Launcher> build_launcher(std::filesystem::path data_dir,
                                          std::shared_ptr<accounts::SecretStore> secrets,
                                          LauncherSettings settings = {});

@@ -31,17 +31,27 @@ TEST(Launcher, HoldsTheDataDirectoryTheStoreTheClientAndTheHostPlatform) {
   EXPECT_EQ(platform.java_platform_key, "linux");
   EXPECT_EQ(platform.java_executable, std::filesystem::path("bin") / "java");
   EXPECT_EQ(platform.classpath_separator, ':');
+  const auto& endpoints = launcher->endpoints();
+  EXPECT_EQ(endpoints.modrinth_api_base, endpoints::modrinth_api_base());
+  EXPECT_EQ(endpoints.fabric_meta_base, endpoints::fabric_meta_base());
+  EXPECT_EQ(endpoints.mojang.version_manifest_url, endpoints::mojang_endpoints_default().version_manifest_url);
+  EXPECT_EQ(endpoints.microsoft.token_url, endpoints::microsoft_endpoints().token_url);
+  EXPECT_EQ(endpoints.network.api_base, endpoints::network_api_endpoints().api_base);
+
   // Opening touches neither the data directory nor the keyring.
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
-TEST(Launcher, TestsCanBuildTheStateWithAnotherPlatform) {
+TEST(Launcher, TestsCanBuildTheStateOnLoopbackWithAnotherPlatform) {
   test::TempDir dir;
   LauncherSettings settings;
+  settings.endpoints = endpoints::build_endpoints(endpoints::Hosts::all_at("http://127.0.0.1:8123"));
   settings.platform = platform::Platform{"windows", "x86_64", "windows-x64", "bin/java.exe", ';'};
   auto launcher = build_launcher(dir.path(), nullptr, settings);
   EXPECT_EQ(launcher->platform().os_name, "windows");
   EXPECT_EQ(launcher->platform().classpath_separator, ';');
+  EXPECT_EQ(launcher->endpoints().modrinth_api_base, "http://127.0.0.1:8123/v2");
+  EXPECT_EQ(launcher->endpoints().microsoft.token_url, "http://127.0.0.1:8123/oauth20_token.srf");
 }
 
 TEST(Launcher, OneLockPerModeMadeOnFirstUseAndKept) {
