@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -88,7 +89,7 @@ TEST_F(Download, KeepsOrFetchesByHashThenSize) {
   };
   int n = 0;
   for (const Case& c : cases) {
-    const fs::path target = dir / ("f" + std::to_string(n++));
+    const fs::path target = dir / fmt::format("f{}", n++);
     if (c.in_place) write_file(target, *c.in_place);
     const std::size_t before = server.count("/abc");
     auto r = download_one(ctx, DownloadItem{server.url("/abc"), target, c.sha1, c.size});
@@ -283,9 +284,9 @@ TEST_F(Download, BatchReportsCountFilesAndGivenSizes) {
 TEST_F(Download, NeverMoreThanEightInFlight) {
   std::vector<DownloadItem> items;
   for (int i = 0; i < 40; ++i) {
-    const std::string path = "/f" + std::to_string(i);
+    const std::string path = fmt::format("/f{}", i);
     server.serve(path, Reply::ok(std::string(64, 'x')).slow(32, 20ms));
-    items.push_back(item(path, "many/" + std::to_string(i)));
+    items.push_back(item(path, fmt::format("many/{}", i)));
   }
   std::uint64_t last = 0;
   ASSERT_TRUE(download_all(ctx, items, [&](const FilesProgress& p) { last = p.done_files; }));
@@ -298,13 +299,13 @@ TEST_F(Download, NeverMoreThanEightInFlight) {
 TEST_F(Download, TheFirstFailureEndsTheBatchSilently) {
   std::vector<DownloadItem> items;
   for (std::size_t i = 0; i + 1 < kFilesInFlight; ++i) {
-    const std::string path = "/slow" + std::to_string(i);
+    const std::string path = fmt::format("/slow{}", i);
     server.serve(path, Reply::ok(std::string(5000, 'x')).stall(1000));
-    items.push_back(item(path, "batch/" + std::to_string(i)));
+    items.push_back(item(path, fmt::format("batch/{}", i)));
   }
   server.serve("/gone", Reply::status_only(404).delay_head(100ms));
   items.push_back(item("/gone", "batch/gone"));
-  for (int i = 0; i < 20; ++i) items.push_back(item("/never", "batch/never" + std::to_string(i)));
+  for (int i = 0; i < 20; ++i) items.push_back(item("/never", fmt::format("batch/never{}", i)));
 
   std::vector<FilesProgress> reports;
   auto r = download_all(ctx, items, [&](const FilesProgress& p) { reports.push_back(p); });

@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -89,7 +90,7 @@ TEST(Send, SilenceLongerThanTheIdleLimitFailsButSteadyPiecesNeverDo) {
 TEST(Send, RedirectsAreFollowedUpToTen) {
   FakeHttpServer server;
   for (int i = 0; i < 11; ++i) {
-    server.serve("/r" + std::to_string(i), Reply::redirect("/r" + std::to_string(i + 1)));
+    server.serve(fmt::format("/r{}", i), Reply::redirect(fmt::format("/r{}", i + 1)));
   }
   server.serve("/r11", Reply::ok("end"));
   auto ctx = http_client(direct_settings());

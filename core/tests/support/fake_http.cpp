@@ -1,5 +1,6 @@
 #include "support/fake_http.hpp"
 
+#include <fmt/format.h>
 #include <httplib.h>
 
 #include <algorithm>
@@ -76,8 +77,9 @@ namespace {
 // Longest a stalled reply waits for its release: past any test's own limits, short enough to never hang.
 constexpr auto kStallLimit = 60s;
 
+// Scripted replies are shared, not copied, by the requests they answer: bodies may be large.
 struct Route {
-  std::vector<Reply> sequence;
+  std::vector<std::shared_ptr<const Reply>> sequence;
   std::function<Reply(const RecordedRequest&)> handler;
   std::size_t served = 0;
 };
@@ -106,12 +108,12 @@ struct FakeHttpServer::Impl {
     return std::shared_ptr<void>(nullptr, [this](void*) { --in_flight; });
   }
 
-  Reply pick(const RecordedRequest& req) {
+  std::shared_ptr<const Reply> pick(const RecordedRequest& req) {
     std::lock_guard lock(mutex);
     auto it = routes.find(req.path);
-    if (it == routes.end()) return Reply::status_only(404, "not scripted");
+    if (it == routes.end()) return std::make_shared<const Reply>(Reply::status_only(404, "not scripted"));
     Route& route = it->second;
-    if (route.handler) return route.handler(req);
+    if (route.handler) return std::make_shared<const Reply>(route.handler(req));
     std::size_t i = std::min(route.served, route.sequence.size() - 1);
     ++route.served;
     return route.sequence[i];
@@ -127,7 +129,8 @@ struct FakeHttpServer::Impl {
     }
     recorded_cv.notify_all();
 
-    Reply reply = pick(req);
+    std::shared_ptr<const Reply> shared = pick(req);
+    const Reply& reply = *shared;
     if (reply.head_delay.count() > 0 && !released.sleep_for(reply.head_delay)) {
       hres.status = 503;
       return;
@@ -138,7 +141,6 @@ struct FakeHttpServer::Impl {
       hres.set_content("", reply.content_type);
       return;
     }
-    auto shared = std::make_shared<Reply>(std::move(reply));
     // With a stall the head announces more than is ever sent, so the client waits for the rest.
     const std::size_t length = std::max<std::size_t>(shared->body.size(), shared->stall_after.value_or(0) + 1);
     hres.set_content_provider(
@@ -162,6 +164,7 @@ FakeHttpServer::FakeHttpServer() : impl_(std::make_unique<Impl>()) {
   auto& s = impl_->server;
   s.new_task_queue = [] { return new httplib::ThreadPool(32); };
   s.set_keep_alive_max_count(100000);
+  s.set_tcp_nodelay(true);  // heads and bodies go out as separate writes
   s.set_payload_max_length(64u << 20);
   auto handler = [this](const httplib::Request& req, httplib::Response& res) { impl_->handle(req, res); };
   s.Get(".*", handler);
@@ -178,15 +181,17 @@ FakeHttpServer::~FakeHttpServer() {
   impl_->thread.join();
 }
 
-std::string FakeHttpServer::base_url() const { return "http://127.0.0.1:" + std::to_string(impl_->port); }
+std::string FakeHttpServer::base_url() const { return fmt::format("http://127.0.0.1:{}", impl_->port); }
 
 std::string FakeHttpServer::url(std::string_view path) const { return base_url() + std::string(path); }
 
 void FakeHttpServer::serve(std::string path, Reply reply) { serve_sequence(std::move(path), {std::move(reply)}); }
 
 void FakeHttpServer::serve_sequence(std::string path, std::vector<Reply> replies) {
+  std::vector<std::shared_ptr<const Reply>> sequence;
+  for (auto& r : replies) sequence.push_back(std::make_shared<const Reply>(std::move(r)));
   std::lock_guard lock(impl_->mutex);
-  impl_->routes[std::move(path)] = Route{std::move(replies), {}, 0};
+  impl_->routes[std::move(path)] = Route{std::move(sequence), {}, 0};
 }
 
 void FakeHttpServer::serve_with(std::string path, std::function<Reply(const RecordedRequest&)> handler) {
