@@ -7,40 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "json/detail/utf8.hpp"
+
 namespace tess::modes {
 namespace {
 
 constexpr std::size_t signature_size = crypto_sign_ed25519_BYTES;
-
-// Decodes one UTF-8 sequence at `i`, advancing it; none when the bytes are not well-formed UTF-8
-// (overlong forms, surrogates and values past U+10FFFF included).
-std::optional<char32_t> next_code_point(std::string_view s, std::size_t& i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char b0 = byte(i);
-  std::size_t len = 0;
-  char32_t cp = 0;
-  char32_t min = 0;
-  if (b0 < 0x80) {
-    ++i;
-    return b0;
-  } else if ((b0 & 0xe0) == 0xc0) {
-    len = 2, cp = b0 & 0x1f, min = 0x80;
-  } else if ((b0 & 0xf0) == 0xe0) {
-    len = 3, cp = b0 & 0x0f, min = 0x800;
-  } else if ((b0 & 0xf8) == 0xf0) {
-    len = 4, cp = b0 & 0x07, min = 0x10000;
-  } else {
-    return std::nullopt;
-  }
-  if (i + len > s.size()) return std::nullopt;
-  for (std::size_t k = 1; k < len; ++k) {
-    if ((byte(i + k) & 0xc0) != 0x80) return std::nullopt;
-    cp = (cp << 6) | (byte(i + k) & 0x3f);
-  }
-  if (cp < min || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return std::nullopt;
-  i += len;
-  return cp;
-}
 
 // Unicode's White_Space property.
 bool is_unicode_space(char32_t c) {
@@ -51,13 +23,12 @@ bool is_unicode_space(char32_t c) {
 
 // The text with white space removed at both ends; none when it is not UTF-8.
 std::optional<std::string_view> trimmed_text(std::string_view s) {
+  if (!json::detail::valid_utf8(s)) return std::nullopt;
   std::size_t begin = s.size();
   std::size_t end = 0;
   for (std::size_t i = 0; i < s.size();) {
     const std::size_t at = i;
-    const auto cp = next_code_point(s, i);
-    if (!cp) return std::nullopt;
-    if (!is_unicode_space(*cp)) {
+    if (!is_unicode_space(json::detail::next_code_point(s, i))) {
       if (begin == s.size()) begin = at;
       end = i;
     }
