@@ -1,9 +1,11 @@
 #!/bin/sh
 # Runs a test program inside a private D-Bus session with a fresh, unlocked gnome-keyring of its own, so
 # the tests never touch the keyring of whoever runs them and work where no session bus exists (CI as root).
+# The keyring daemon stays a child of this script and is stopped when the program ends: a daemonised one
+# can outlive a short session.
 set -eu
 
-for tool in dbus-run-session gnome-keyring-daemon; do
+for tool in dbus-run-session gnome-keyring-daemon gdbus; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "test-wrapper: $tool is missing; scripts/setup installs it" >&2
     exit 1
@@ -20,7 +22,17 @@ env -u DBUS_SESSION_BUS_ADDRESS TESS_KEYRING_HOME="$home" dbus-run-session -- sh
   printf "tess-test-keyring" | env XDG_DATA_HOME="$TESS_KEYRING_HOME/data" \
     XDG_CONFIG_HOME="$TESS_KEYRING_HOME/config" XDG_CACHE_HOME="$TESS_KEYRING_HOME/cache" \
     XDG_RUNTIME_DIR="$TESS_KEYRING_HOME/runtime" \
-    gnome-keyring-daemon --unlock --components=secrets >/dev/null
+    gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
+  keyring=$!
   unset TESS_KEYRING_HOME
-  exec "$@"' test-wrapper "$@" || status=$?
+  if ! gdbus wait --session --timeout 30 org.freedesktop.secrets; then
+    echo "test-wrapper: the keyring did not come up" >&2
+    kill "$keyring" 2>/dev/null
+    exit 1
+  fi
+  status=0
+  "$@" || status=$?
+  kill "$keyring" 2>/dev/null
+  wait "$keyring" 2>/dev/null || true
+  exit "$status"' test-wrapper "$@" || status=$?
 exit "$status"
