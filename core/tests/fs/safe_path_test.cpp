@@ -51,6 +51,10 @@ TEST(ConfinedJoin, JoinsPlainRelativePaths) {
     ASSERT_TRUE(r) << c.rel << ": " << core_error_debug(r.error());
     EXPECT_EQ(*r, dir.path() / c.joined);
   }
+  // the root need not exist yet: nothing has been installed there
+  Result<stdfs::path> fresh = confined_join(dir / "libraries", "org/lwjgl/lwjgl.jar");
+  ASSERT_TRUE(fresh) << core_error_debug(fresh.error());
+  EXPECT_EQ(*fresh, dir / "libraries" / "org/lwjgl/lwjgl.jar");
 }
 
 TEST(ConfinedJoin, FollowsLinksAndRefusesThoseThatLeave) {
