@@ -1,6 +1,9 @@
 // Throughput of the download engine against a loopback server: 3,000 small files, then 20 files of 10 MB,
 // each set also fetched by `curl --parallel --parallel-max 8` so the ratio to a well-tuned client shows.
 // Both write every file to disk; the engine also checks each file's SHA-1 as it streams.
+//
+//   cmake --preset bench && cmake --build --preset bench --target bench_download_bench
+//   build/bench/core/bench_download_bench
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
