@@ -8,27 +8,17 @@
 #include "install/assets.hpp"
 #include "install/layout.hpp"
 #include "install/support.hpp"
-#include "support/fake_http.hpp"
-#include "support/fake_vendor.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tess::install {
 namespace {
 
-using tess::test::FakeHttpServer;
-using tess::test::FakeVendor;
 using tess::test::TempDir;
 using tess::test::VendorFixture;
 using test::ProgressLog;
 
-struct Assets {
-  FakeHttpServer server;
-  FakeVendor vendor;
-  TempDir dir;
-  std::filesystem::path data = dir / "TessLauncher";
-  net::NetContext ctx = test::direct_client();
-
-  explicit Assets(std::size_t count = 10) : vendor(server, fixture(count)) {}
+struct Assets : test::VendorRig {
+  explicit Assets(std::size_t count = 10) : VendorRig(fixture(count)) {}
   static VendorFixture fixture(std::size_t count) {
     VendorFixture f = VendorFixture::small();
     f.asset_count = count;
@@ -53,16 +43,11 @@ struct Assets {
   }
 };
 
-std::string read(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 TEST(Assets, TheMarkerVouchesOnlyForItsIndexInTheSameLetterCase) {
   Assets a;
   ASSERT_TRUE(a.ensure());
   const std::string sha1 = a.version().asset_index.sha1;
-  EXPECT_EQ(read(a.marker()), sha1);
+  EXPECT_EQ(test::read_file(a.marker()), sha1);
   const std::size_t fetched = a.object_requests();
   EXPECT_EQ(fetched, 10u);
 
@@ -85,7 +70,7 @@ TEST(Assets, TheMarkerVouchesOnlyForItsIndexInTheSameLetterCase) {
       EXPECT_TRUE(files.empty()) << c.marker;
     } else {
       EXPECT_EQ(files.size(), 11u) << c.marker;
-      EXPECT_EQ(read(a.marker()), sha1);
+      EXPECT_EQ(test::read_file(a.marker()), sha1);
     }
     a.vendor.restore(a.vendor.asset_object_path(1));
   }

@@ -9,30 +9,19 @@
 #include "install/game_files.hpp"
 #include "install/support.hpp"
 #include "net/hash.hpp"
-#include "support/fake_http.hpp"
-#include "support/fake_vendor.hpp"
-#include "support/temp_dir.hpp"
 
 namespace tess::install {
 namespace {
 
-using tess::test::FakeHttpServer;
 using tess::test::FakeVendor;
 using tess::test::Reply;
-using tess::test::TempDir;
 using tess::test::VendorFixture;
 using test::ProgressLog;
 
-struct Installer {
-  FakeHttpServer server;
-  FakeVendor vendor;
-  TempDir dir;
-  InstallEnv env;
-  net::NetContext ctx = test::direct_client();
+struct Installer : test::VendorRig {
+  InstallEnv env{data, platform::host_platform(), vendor.endpoints()};
 
-  explicit Installer(VendorFixture fixture = VendorFixture::small())
-      : vendor(server, std::move(fixture)),
-        env{dir / "TessLauncher", platform::host_platform(), vendor.endpoints()} {}
+  using VendorRig::VendorRig;
 
   Result<GameFiles> install(ProgressLog& log) {
     return install_game_files(ctx, env, vendor.fixture().version, log.sink());
@@ -41,7 +30,6 @@ struct Installer {
     ProgressLog log;
     return install(log);
   }
-  std::filesystem::path data() const { return env.data_dir; }
 };
 
 void overwrite(const std::filesystem::path& file, std::string_view bytes) {
@@ -51,7 +39,7 @@ void overwrite(const std::filesystem::path& file, std::string_view bytes) {
 
 void expect_complete(const Installer& in) {
   for (const FakeVendor::ExpectedFile& f : in.vendor.expected_files()) {
-    const std::filesystem::path file = in.data() / f.relative;
+    const std::filesystem::path file = in.data / f.relative;
     auto digest = net::hash_file(file);
     ASSERT_TRUE(digest) << f.relative;
     EXPECT_EQ(*digest, f.sha1) << f.relative;
@@ -63,12 +51,12 @@ void expect_complete(const Installer& in) {
     }
   }
   for (const FakeVendor::ExpectedLink& l : in.vendor.expected_links()) {
-    const std::filesystem::path link = in.data() / l.relative;
+    const std::filesystem::path link = in.data / l.relative;
     EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(link))) << l.relative;
     EXPECT_EQ(std::filesystem::read_symlink(link), l.target);
     EXPECT_TRUE(std::filesystem::is_regular_file(link)) << "dangling: " << l.relative;
   }
-  EXPECT_TRUE(test::leftover_parts(in.data()).empty());
+  EXPECT_TRUE(test::leftover_parts(in.data).empty());
 }
 
 TEST(GameFiles, ColdInstallPlacesEveryFileWithItsHashAndReportsInOrder) {
@@ -78,7 +66,7 @@ TEST(GameFiles, ColdInstallPlacesEveryFileWithItsHashAndReportsInOrder) {
   ASSERT_TRUE(files) << core_error_display(files.error());
   expect_complete(in);
 
-  const std::filesystem::path shared = in.data() / "shared";
+  const std::filesystem::path shared = in.data / "shared";
   EXPECT_EQ(files->client_jar, shared / "versions" / "1.21.1" / "1.21.1.jar");
   EXPECT_EQ(files->java, shared / "java" / "java-runtime-delta" / "bin" / "java");
   EXPECT_EQ(files->logging_config, shared / "versions" / "log-configs" / "client-1.12.xml");
@@ -144,7 +132,7 @@ TEST(GameFiles, RepairRefetchesWhatWasDamagedAndVerifiesEverything) {
   const auto& expected = in.vendor.expected_files();
   auto find = [&](std::string_view part) {
     for (const auto& f : expected) {
-      if (f.relative.native().find(part) != std::string::npos) return in.data() / f.relative;
+      if (f.relative.native().find(part) != std::string::npos) return in.data / f.relative;
     }
     ADD_FAILURE() << part;
     return std::filesystem::path();
@@ -152,14 +140,14 @@ TEST(GameFiles, RepairRefetchesWhatWasDamagedAndVerifiesEverything) {
   overwrite(find("lwjgl-3.3.3-natives-linux.jar"), "not a jar");
   overwrite(find("libjvm.so"), "damaged");
   const std::string object = in.vendor.asset_object_path(7);
-  overwrite(in.data() / "shared" / "assets" / "objects" / object.substr(1), "damaged");
+  overwrite(in.data / "shared" / "assets" / "objects" / object.substr(1), "damaged");
 
   // Without a repair the markers vouch for the runtime and the assets; the library is checked anyway.
   ASSERT_TRUE(in.install());
   EXPECT_EQ(in.server.count(in.vendor.library_path(3)), 2u);
   EXPECT_EQ(in.server.count(object), 1u);
 
-  ASSERT_TRUE(forget_install_markers(in.data()));
+  ASSERT_TRUE(forget_install_markers(in.data));
   ProgressLog log;
   auto repaired = in.install(log);
   ASSERT_TRUE(repaired) << core_error_display(repaired.error());
@@ -185,9 +173,9 @@ TEST(GameFiles, AMissingAssetFailsTheBatchAndLeavesNoTemporaryFile) {
   EXPECT_EQ(status->url, in.server.url(missing));
   EXPECT_STREQ(error_code(files.error()), "not_found");
   EXPECT_EQ(in.server.count(missing), 1u);  // a 404 is not tried again
-  EXPECT_TRUE(test::leftover_parts(in.data()).empty());
-  EXPECT_FALSE(std::filesystem::exists(in.data() / "shared" / "assets" / "indexes" / "17.complete"));
-  EXPECT_FALSE(std::filesystem::exists(in.data() / "shared" / "assets" / "objects" / missing.substr(1)));
+  EXPECT_TRUE(test::leftover_parts(in.data).empty());
+  EXPECT_FALSE(std::filesystem::exists(in.data / "shared" / "assets" / "indexes" / "17.complete"));
+  EXPECT_FALSE(std::filesystem::exists(in.data / "shared" / "assets" / "objects" / missing.substr(1)));
 
   // Once the object is back, the next run completes, fetching only what the first one did not finish.
   in.vendor.restore(missing);
@@ -221,7 +209,7 @@ TEST(GameFiles, CancellingStopsAtTheNextDownloadAndALaterRunCompletes) {
   canceller.join();
   ASSERT_FALSE(cancelled);
   EXPECT_TRUE(cancelled.error().is<error::Cancelled>()) << core_error_display(cancelled.error());
-  EXPECT_TRUE(test::leftover_parts(in.data()).empty());
+  EXPECT_TRUE(test::leftover_parts(in.data).empty());
   in.server.release_all();
 
   in.vendor.restore(slow);

@@ -1,8 +1,11 @@
 #pragma once
-// What the installation tests share: a client that ignores the machine's proxies, a progress sink that
-// keeps every record, and looks at the files an install left.
+// What the installation tests share: the vendor's fake with a data folder and a client that ignores the
+// machine's proxies, a progress sink that keeps every record, the real vendor documents, and looks at the
+// files an install left.
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -10,6 +13,9 @@
 #include "install/progress.hpp"
 #include "net/client.hpp"
 #include "platform/platform.hpp"
+#include "support/fake_http.hpp"
+#include "support/fake_vendor.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tess::install::test {
 
@@ -22,6 +28,29 @@ inline net::NetContext direct_client() {
 
 inline platform::Platform windows_platform() {
   return platform::Platform{"windows", "x86_64", "windows-x64", "bin/java.exe", ';'};
+}
+
+// The vendor's services on loopback and an empty data directory to install into. The client is declared
+// last so its connections close before the server stops.
+struct VendorRig {
+  tess::test::FakeHttpServer server;
+  tess::test::FakeVendor vendor;
+  tess::test::TempDir dir;
+  std::filesystem::path data = dir / "TessLauncher";
+  net::NetContext ctx = direct_client();
+
+  explicit VendorRig(tess::test::VendorFixture fixture = tess::test::VendorFixture::small())
+      : vendor(server, std::move(fixture)) {}
+};
+
+inline std::string read_file(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A document of the real vendor's services, from the shared fixtures.
+inline std::string real_document(std::string_view name) {
+  return read_file(std::filesystem::path(TESS_FIXTURES_DIR) / "mojang" / name);
 }
 
 class ProgressLog {

@@ -1,36 +1,22 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "fs/data_dir.hpp"
 #include "fs/write_atomic.hpp"
 #include "install/support.hpp"
 #include "install/version_file.hpp"
-#include "support/fake_http.hpp"
-#include "support/fake_vendor.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tess::install {
 namespace {
 
-using tess::test::FakeHttpServer;
 using tess::test::FakeVendor;
 using tess::test::LogCapture;
 using tess::test::Reply;
 using tess::test::TempDir;
-using tess::test::VendorFixture;
-
-std::string fixture(std::string_view name) {
-  std::ifstream in(std::filesystem::path(TESS_FIXTURES_DIR) / "mojang" / name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 TEST(VersionLookUp, OnlyAnExactIdMatchesAndTheFirstWins) {
-  auto manifest = read_version_manifest_json(fixture("version_manifest_v2.excerpt.json"));
+  auto manifest = read_version_manifest_json(test::real_document("version_manifest_v2.excerpt.json"));
   ASSERT_TRUE(manifest) << manifest.error().to_string();
   const VersionEntry* found = find_version(*manifest, "1.21.1");
   ASSERT_NE(found, nullptr);
@@ -46,13 +32,7 @@ TEST(VersionLookUp, OnlyAnExactIdMatchesAndTheFirstWins) {
   EXPECT_EQ(find_version(VersionManifest{}, "1.21.1"), nullptr);
 }
 
-struct Resolver {
-  FakeHttpServer server;
-  FakeVendor vendor{server, VendorFixture::small()};
-  TempDir dir;
-  std::filesystem::path data = dir / "TessLauncher";
-  net::NetContext ctx = test::direct_client();
-
+struct Resolver : test::VendorRig {
   Result<VersionJson> resolve(std::string_view version = "1.21.1") {
     return resolve_version_json(ctx, data, vendor.endpoints(), version);
   }
@@ -64,8 +44,7 @@ TEST(VersionFile, IsSavedAsServedAndNotFetchedAgain) {
   auto first = r.resolve();
   ASSERT_TRUE(first) << core_error_display(first.error());
   EXPECT_EQ(first->java_version.component, "java-runtime-delta");
-  std::ifstream in(r.saved(), std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), r.vendor.version_json());
+  EXPECT_EQ(test::read_file(r.saved()), r.vendor.version_json());
   ASSERT_TRUE(r.resolve());
   EXPECT_EQ(r.server.count(r.vendor.version_json_path()), 1u);
 
@@ -153,7 +132,7 @@ TEST(VersionFile, SavedFilesThatCannotBeReadAreAbsentWithoutAWarning) {
   EXPECT_FALSE(load_saved_version_json(dir / "missing.json"));
   EXPECT_FALSE(load_saved_version_json(dir.path()));  // a folder
   EXPECT_TRUE(logs.events().empty());
-  ASSERT_TRUE(fs::write_atomic(dir / "v.json", fixture("1.21.1.json")));
+  ASSERT_TRUE(fs::write_atomic(dir / "v.json", test::real_document("1.21.1.json")));
   auto real = load_saved_version_json(dir / "v.json");
   ASSERT_TRUE(real);
   EXPECT_EQ(real->asset_index.id, "17");

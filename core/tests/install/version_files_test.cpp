@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <fstream>
-#include <sstream>
 
 #include "fs/data_dir.hpp"
 #include "install/support.hpp"
@@ -15,15 +13,8 @@ namespace {
 
 using tess::test::TempDir;
 
-std::string fixture(std::string_view name) {
-  std::ifstream in(std::filesystem::path(TESS_FIXTURES_DIR) / "mojang" / name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 VersionJson real_version() {
-  auto v = read_version_json(fixture("1.21.1.json"));
+  auto v = read_version_json(test::real_document("1.21.1.json"));
   EXPECT_TRUE(v) << v.error().to_string();
   return *v;
 }

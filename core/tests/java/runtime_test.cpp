@@ -3,14 +3,11 @@
 
 #include <fmt/format.h>
 
-#include <fstream>
 
 #include "fs/data_dir.hpp"
 #include "fs/write_atomic.hpp"
 #include "install/support.hpp"
 #include "java/runtime.hpp"
-#include "support/fake_http.hpp"
-#include "support/fake_vendor.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
 
@@ -59,15 +56,10 @@ TEST(RuntimePath, RefusesEmptyAndEscapingPaths) {
   EXPECT_TRUE(through.error().is<error::InvalidData>());
 }
 
-struct Runtime {
-  FakeHttpServer server;
-  FakeVendor vendor;
-  TempDir dir;
-  std::filesystem::path data = dir / "TessLauncher";
-  net::NetContext ctx = install::test::direct_client();
+struct Runtime : install::test::VendorRig {
   platform::Platform platform = platform::host_platform();
 
-  explicit Runtime(VendorFixture fixture = VendorFixture::small()) : vendor(server, std::move(fixture)) {}
+  using VendorRig::VendorRig;
 
   Result<std::filesystem::path> ensure(ProgressLog& log) {
     return ensure_java_runtime(ctx, data, platform, vendor.endpoints(), vendor.fixture().java_component, log.sink());
@@ -80,10 +72,7 @@ struct Runtime {
   std::filesystem::path marker() const { return folder() / ".version"; }
 };
 
-std::string read(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using install::test::read_file;
 
 TEST(JavaRuntime, InstallsFilesModesAndLinksThenTrustsTheMarker) {
   Runtime r;
@@ -91,7 +80,7 @@ TEST(JavaRuntime, InstallsFilesModesAndLinksThenTrustsTheMarker) {
   auto java = r.ensure(log);
   ASSERT_TRUE(java) << core_error_display(java.error());
   EXPECT_EQ(*java, r.folder() / "bin/java");
-  EXPECT_EQ(read(r.marker()), "21.0.3");
+  EXPECT_EQ(read_file(r.marker()), "21.0.3");
   EXPECT_TRUE(std::filesystem::exists(r.data / "shared/java/manifests/java-runtime-delta.json"));
   struct stat st {};
   ASSERT_EQ(::stat(java->c_str(), &st), 0);
@@ -131,11 +120,11 @@ TEST(JavaRuntime, ANewBuildUpdatesInPlaceAndAFailureKeepsTheOldMarker) {
   auto failed = ensure_java_runtime(ctx, r.data, r.platform, vendor.endpoints(), "java-runtime-delta", log.sink());
   ASSERT_FALSE(failed);
   EXPECT_EQ(server.count(failing), 3u);  // tried three times
-  EXPECT_EQ(read(r.marker()), "21.0.3");
+  EXPECT_EQ(read_file(r.marker()), "21.0.3");
 
   vendor.restore(failing);
   ASSERT_TRUE(ensure_java_runtime(ctx, r.data, r.platform, vendor.endpoints(), "java-runtime-delta", log.sink()));
-  EXPECT_EQ(read(r.marker()), "21.0.4");
+  EXPECT_EQ(read_file(r.marker()), "21.0.4");
 }
 
 TEST(JavaRuntime, UnavailableForThePlatformOrComponent) {

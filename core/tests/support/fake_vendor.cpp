@@ -209,7 +209,7 @@ void FakeVendor::build_runtime() {
     platforms.push_back(fmt::format(R"({}: {{"java-runtime-alpha": [], {}: {}, "jre-legacy": []}})", quote(key),
                                     quote(fixture_.java_component), build));
   }
-  server_.serve(std::string(kRuntimeIndexPath), Reply::json("{" + join(platforms) + "}"));
+  server_.serve(std::string(kRuntimeIndexPath), Reply::json(fmt::format("{{{}}}", join(platforms))));
 }
 
 void FakeVendor::build_assets() {
@@ -247,9 +247,9 @@ void FakeVendor::build_version() {
     }
     members.push_back(fmt::format(R"("name": {})", quote(lib.name)));
     if (!lib.rules_json.empty()) members.push_back(fmt::format(R"("rules": {})", lib.rules_json));
-    libraries.push_back("{" + join(members) + "}");
+    libraries.push_back(fmt::format("{{{}}}", join(members)));
   }
-  libraries_json_ = "[" + join(libraries) + "]";
+  libraries_json_ = fmt::format("[{}]", join(libraries));
 
   const std::string client_sha1 =
       add_blob(client_jar_path(), next_seed_++, fixture_.client_size, "");
