@@ -3,6 +3,9 @@
 // runtime. "cold" starts from an empty data directory and reports the MB it placed; "warm" runs again
 // over a complete one, which hashes the version file, the jars and the asset index again and trusts the
 // asset and runtime markers, and reports the MB it hashed. Both report seconds and MB/s.
+//
+//   cmake --preset bench && cmake --build --preset bench --target bench_install_game_files
+//   build/bench/core/bench_install_game_files
 
 #include <benchmark/benchmark.h>
 

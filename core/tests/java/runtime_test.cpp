@@ -8,6 +8,7 @@
 #include "fs/write_atomic.hpp"
 #include "install/support.hpp"
 #include "java/runtime.hpp"
+#include "net/download.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
 
@@ -119,7 +120,7 @@ TEST(JavaRuntime, ANewBuildUpdatesInPlaceAndAFailureKeepsTheOldMarker) {
   ProgressLog log;
   auto failed = ensure_java_runtime(ctx, r.data, r.platform, vendor.endpoints(), "java-runtime-delta", log.sink());
   ASSERT_FALSE(failed);
-  EXPECT_EQ(server.count(failing), 3u);  // tried three times
+  EXPECT_EQ(server.count(failing), static_cast<std::size_t>(net::kDownloadAttempts));
   EXPECT_EQ(read_file(r.marker()), "21.0.3");
 
   vendor.restore(failing);
