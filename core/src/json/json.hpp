@@ -50,6 +50,7 @@ namespace tess::json {
 struct Position {
   std::uint32_t line = 1;
   std::uint32_t column = 0;
+  friend bool operator==(const Position&, const Position&) = default;
 };
 
 struct JsonError {
@@ -58,6 +59,7 @@ struct JsonError {
 
   // "{message} at line {line} column {column}", or the message alone without a position.
   std::string to_string() const;
+  friend bool operator==(const JsonError&, const JsonError&) = default;
 };
 
 // A JSON failure as the core reports it: InvalidData with the JSON error's own text.

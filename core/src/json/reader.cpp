@@ -140,6 +140,12 @@ class Parser {
     return true;
   }
 
+  // Gives an error that has no position yet the place where reading stands; false, for `return fix();`.
+  bool fix() {
+    if (!error.position) error.position = position_of(idx_);
+    return false;
+  }
+
  private:
   const unsigned char* p_;
   std::size_t n_;
@@ -189,10 +195,8 @@ class Parser {
     error = JsonError{std::move(message), std::nullopt};
     return false;
   }
-  bool fix() {
-    if (!error.position) error.position = position_of(idx_);
-    return false;
-  }
+
+ private:
 
   bool enter() {
     if (--depth_ == 0) return fail_peek(Code::RecursionLimit);
@@ -1083,6 +1087,9 @@ bool Parser::read(const Type& type, void* out) {
 std::optional<JsonError> read_document(std::string_view input, bool check_utf8, const Type& type, void* out) {
   Parser parser(input, check_utf8);
   if (parser.read(type, out) && parser.end()) return std::nullopt;
+  // A fault found while binding what a tagged or untagged enum collected has no position of its own;
+  // at the top of the document it takes the place where reading stopped, like any other fault.
+  parser.fix();
   return std::move(parser.error);
 }
 

@@ -120,14 +120,17 @@ TEST(JsonEnums, InternallyTagged) {
   EXPECT_EQ(bytes_outcome<Entry>(R"({"type":"file","type":"file"})"), "duplicate field `type` at line 1 column 21");
   EXPECT_EQ(bytes_outcome<Entry>("[]"), "missing field `type` at line 1 column 2");
   EXPECT_EQ(bytes_outcome<Entry>(R"({"type":5})"), "invalid type: integer `5`, expected variant identifier at line 1 column 9");
-  // The variant's own fields are bound from what was collected: at the top no position, inside a
-  // container the position where that container's reading stood.
-  EXPECT_EQ(bytes_outcome<Entry>(R"({"type":"file"})"), "missing field `url`");
+  // The variant's own fields are bound from what was collected; their faults take the position where
+  // the reading of the enclosing container (or of the document) stood.
+  EXPECT_EQ(bytes_outcome<Entry>(R"({"type":"file"})"), "missing field `url` at line 1 column 15");
   EXPECT_EQ(bytes_outcome<std::vector<Entry>>("[{\"type\":\"file\"} ,\n {\"type\":\"directory\"}]"),
             "missing field `url` at line 2 column 1");
-  EXPECT_EQ(bytes_outcome<Entry>(R"({"type":"file","url":"u","url":"v"})"), "duplicate field `url`");
-  EXPECT_EQ(bytes_outcome<Entry>(R"(["file","u",true,1])"), "invalid length 3, expected 2 elements in sequence");
-  EXPECT_EQ(bytes_outcome<Entry>(R"(["file"])"), "invalid length 0, expected struct variant Entry::File with 2 elements");
+  EXPECT_EQ(bytes_outcome<Entry>(R"({"type":"file","url":"u","url":"v"})"),
+            "duplicate field `url` at line 1 column 35");
+  EXPECT_EQ(bytes_outcome<Entry>(R"(["file","u",true,1])"),
+            "invalid length 3, expected 2 elements in sequence at line 1 column 19");
+  EXPECT_EQ(bytes_outcome<Entry>(R"(["file"])"),
+            "invalid length 0, expected struct variant Entry::File with 2 elements at line 1 column 8");
 }
 
 TEST(JsonEnums, UntaggedTriesEachFormInOrder) {
@@ -142,7 +145,7 @@ TEST(JsonEnums, UntaggedTriesEachFormInOrder) {
             "data did not match any variant of untagged enum Argument at line 1 column 10");
   EXPECT_EQ(bytes_outcome<std::vector<Argument>>(R"(["a", 5, "b"])"),
             "data did not match any variant of untagged enum Argument at line 1 column 9");
-  EXPECT_EQ(bytes_outcome<Argument>("5"), "data did not match any variant of untagged enum Argument");
+  EXPECT_EQ(bytes_outcome<Argument>(" 5 "), "data did not match any variant of untagged enum Argument at line 1 column 2");
   // Syntax faults inside are reported as such.
   EXPECT_EQ(bytes_outcome<Argument>(R"({"rules":[1,]})"), "trailing comma at line 1 column 13");
 }

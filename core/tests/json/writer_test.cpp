@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "json/support.hpp"
 
@@ -124,6 +126,34 @@ TEST(JsonValues, BuiltByHand) {
   // Records become objects ordered by key; an optional none becomes null unless left out.
   EXPECT_EQ(to_value(Payload{"p", std::nullopt, 7}), Value::object({{"id", "p"}, {"count", 7}}));
   EXPECT_EQ(to_value(NAN), Value());
+}
+
+}  // namespace
+}  // namespace tess::json::testing
+
+namespace tess::json::testing {
+namespace {
+
+std::string slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every real document of the web services reads as a raw value, and both written forms read back the same.
+TEST(JsonRealDocuments, RawValuesRoundTrip) {
+  int seen = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(TESS_FIXTURES_DIR)) {
+    if (entry.path().extension() != ".json") continue;
+    ++seen;
+    const auto value = read_bytes<Value>(slurp(entry.path()));
+    ASSERT_TRUE(value) << entry.path() << ": " << value.error().to_string();
+    for (const std::string& text : {write_compact(*value), write_pretty(*value)}) {
+      auto again = read_bytes<Value>(text);
+      ASSERT_TRUE(again) << entry.path();
+      EXPECT_EQ(*again, *value) << entry.path();
+    }
+  }
+  EXPECT_GT(seen, 0);
 }
 
 }  // namespace
