@@ -9,8 +9,12 @@
 #include <gtk/gtk.h>
 #include <spdlog/spdlog.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,7 +58,15 @@ int fail(const std::string& text) {
   return 1;
 }
 
-int run(std::vector<std::string> args) {
+// Starts this program anew in place of the current one: the single-instance lock is released first, so
+// the new image does not find the old one still holding it.
+void restart(std::optional<SingleInstance>& instance, char** argv) {
+  instance.reset();
+  execv("/proc/self/exe", argv);
+  spdlog::error("tess_launcher_lib: cannot restart: {}", std::strerror(errno));
+}
+
+int run(std::vector<std::string> args, char** argv) {
 #ifdef TESS_TEST_HOOKS
   const TestHooks hooks = take_test_hooks(args);
 #endif
@@ -91,6 +103,10 @@ int run(std::vector<std::string> args) {
   WindowLifecycle lifecycle(desktop, [&tray]() { return tray != nullptr && tray->host_available(); });
   desktop.set_close_hook([&lifecycle](std::string_view label) { return lifecycle.on_close_request(label); });
   (*instance)->serve([&lifecycle]() { lifecycle.show_main_window(); });
+  desktop.set_restart_hook([&instance, argv, &desktop]() {
+    restart(*instance, argv);
+    desktop.quit(1);
+  });
 
   // setup. shell: data directory, presence task, application state, take-over of a running game, the
   // command dispatcher and the "tess-art" handler come here, before the tray.
@@ -100,6 +116,7 @@ int run(std::vector<std::string> args) {
   SpawnOpener opener = hooks.opener.empty() ? SpawnOpener() : SpawnOpener(hooks.opener);
   TestCommands test_commands(desktop, config->hosts, opener);
   desktop.set_command_handler(&test_commands);
+  desktop.set_art_handler(serve_test_art);
 #endif
   tray = std::make_unique<Tray>(Tray::Actions{.open = [&lifecycle]() { lifecycle.show_main_window(); },
                                               .quit = [&lifecycle]() { lifecycle.quit(); }});
@@ -123,5 +140,5 @@ int run(std::vector<std::string> args) {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
   if (std::find(args.begin(), args.end(), "--purge-data") != args.end()) return purge_data_cli();
-  return run(std::move(args));
+  return run(std::move(args), argv);
 }

@@ -124,6 +124,7 @@ struct Window {
   GtkDesktop::Impl* owner = nullptr;
   std::string label;
   bool app = false;  // an application page with the bridge, or a remote page
+  std::string home;  // the page it was made with
   GtkWidget* widget = nullptr;
   WebKitWebView* view = nullptr;
   WebKitUserContentManager* content = nullptr;
@@ -143,6 +144,7 @@ struct GtkDesktop::Impl {
   CommandHandler* handler = nullptr;
   SchemeHandler art;
   std::function<bool(std::string_view)> close_hook;
+  std::function<void()> restart_hook;
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   int exit_code = 0;
   bool automation_view_handed = false;
@@ -287,11 +289,12 @@ struct GtkDesktop::Impl {
     g_signal_connect(w->widget, "window-state-event", G_CALLBACK(on_state), raw);
     g_signal_connect(w->view, "button-press-event", G_CALLBACK(on_press), raw);
     g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_policy), raw);
+    g_signal_connect(w->view, "load-changed", G_CALLBACK(on_load), raw);
     g_signal_connect(w->view, "create", G_CALLBACK(on_create), raw);
     windows.push_back(std::move(w));
 
-    const std::string uri = app ? std::string(kAppOrigin) + spec.page : spec.page;
-    webkit_web_view_load_uri(raw->view, uri.c_str());
+    raw->home = app ? std::string(kAppOrigin) + spec.page : spec.page;
+    webkit_web_view_load_uri(raw->view, raw->home.c_str());
     if (spec.visible) gtk_widget_show(raw->widget);
     return {};
   }
@@ -330,25 +333,24 @@ struct GtkDesktop::Impl {
     return FALSE;
   }
 
-  // Application windows stay on the application's pages; remote windows stay on the web allow list.
-  static gboolean on_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                            gpointer data) {
+  // Application windows keep their top frame on the application's pages, remote windows on the web allow
+  // list. Policy decisions do not tell the top frame from the frames inside it (those are the content
+  // security policy's), so the top frame is checked when its load starts or is redirected.
+  static void on_load(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_REDIRECTED) return;
     auto* w = static_cast<Window*>(data);
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-      webkit_policy_decision_ignore(decision);
-      return TRUE;
-    }
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
-    WebKitNavigationAction* action =
-        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    const std::string origin = origin_of(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
-    const bool allowed = w->app ? origin == kAppOrigin : w->owner->web_origin_allowed(origin);
-    if (!allowed) {
-      spdlog::warn("tess_launcher_lib::desktop: navigation of window {} to {} refused", w->label, origin);
-      webkit_policy_decision_ignore(decision);
-      return TRUE;
-    }
-    return FALSE;
+    const std::string origin = origin_of(webkit_web_view_get_uri(view));
+    if (w->app ? origin == kAppOrigin : w->owner->web_origin_allowed(origin)) return;
+    spdlog::warn("tess_launcher_lib::desktop: navigation of window {} to {} refused", w->label, origin);
+    webkit_web_view_stop_loading(view);
+    if (w->app) webkit_web_view_load_uri(view, w->home.c_str());  // back to its own page, bridge and all
+  }
+
+  // Pages never open windows of their own.
+  static gboolean on_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
   }
 
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
@@ -459,6 +461,9 @@ struct GtkDesktop::Impl {
       const int requested = code != nullptr && jsc_value_is_number(code) ? jsc_value_to_int32(code) : 0;
       if (code != nullptr) g_object_unref(code);
       self->quit(requested);
+    } else if (name == "process.restart" && restart_hook) {
+      reply.value("null");
+      run_on_main_loop([this]() { restart_hook(); });
     } else if (name == "app.name") {
       reply.value(json_string("Tessaly"));
     } else if (name == "app.version") {
@@ -501,6 +506,7 @@ GtkDesktop::~GtkDesktop() {
 void GtkDesktop::set_command_handler(CommandHandler* handler) { impl_->handler = handler; }
 void GtkDesktop::set_art_handler(SchemeHandler handler) { impl_->art = std::move(handler); }
 void GtkDesktop::set_close_hook(std::function<bool(std::string_view)> hook) { impl_->close_hook = std::move(hook); }
+void GtkDesktop::set_restart_hook(std::function<void()> hook) { impl_->restart_hook = std::move(hook); }
 
 int GtkDesktop::run() {
   g_main_loop_run(impl_->loop);

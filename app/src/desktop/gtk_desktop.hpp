@@ -43,6 +43,9 @@ class GtkDesktop final : public WindowSystem {
   // Asked on every close request of a window; returns whether the window may close.
   void set_close_hook(std::function<bool(std::string_view label)> hook);
 
+  // Asked to start the program anew (the page's "process.restart"); without one the operation fails.
+  void set_restart_hook(std::function<void()> hook);
+
   // Runs the event loop until `quit`; returns the exit code given to it.
   int run();
 

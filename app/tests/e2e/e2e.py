@@ -136,6 +136,13 @@ class Launcher:
         except subprocess.TimeoutExpired:
             raise AssertionError('the launcher did not exit') from None
 
+    def close_driver(self):
+        if self.driver and self.driver.poll() is None:
+            self.driver.terminate()
+            self.driver.wait(10)
+        self.session = None
+        self.driver_port = free_port()
+
     def close(self):
         if self.session:
             try:
@@ -197,6 +204,26 @@ def case_startup(root, binary):
         app.close()
 
 
+def case_restart(root, binary):
+    """"process.restart" replaces the program in place: same process, a fresh start that holds the single
+    instance again and shows its main window."""
+    app = Launcher(root, binary)
+    try:
+        app.attach()
+        wait_for('the main window to show', app.visible)
+        pid = app.proc.pid
+        app.fire('process.restart')
+        wait_for('the second start', lambda: app.output().count('start: minimized=false') == 2)
+        app.close_driver()
+        app.attach()
+        wait_for('the main window to show again', app.visible)
+        expect(app.proc.pid == pid and app.proc.poll() is None, 'the process was not replaced in place')
+        second = subprocess.run([binary], env=app.env, capture_output=True, timeout=30)
+        expect(second.returncode == 0, f'a later start did not find the restarted instance: {second.returncode}')
+    finally:
+        app.close()
+
+
 def case_minimized(root, binary):
     """With a tray and "--minimized" the main window stays hidden; "Ouvrir Tessaly" shows it."""
     tray = Tray()
@@ -253,6 +280,12 @@ def case_bridge(root, binary):
         handles = app.call('GET', f'/session/{app.session}/window/handles')
         expect(len(handles) == 2, f'windows: {handles}')
 
+        # The top frame stays on the application's pages: leaving them reloads the window's own page.
+        app.script('location.href = "https://example.org/"; return null;')
+        wait_for('the page to come back', lambda: app.call('GET', f'/session/{app.session}/url') ==
+                 'app://localhost/index.html' and app.post('test_echo').get('ok'))
+        expect('navigation of window main to https://example.org refused' in app.output(), app.output())
+
         # A frame inside the page has its own, unwrapped handler: its calls carry no token.
         framed = app.run_async('const done = arguments[0]; const f = document.createElement("iframe");'
                                'document.body.append(f);'
@@ -265,7 +298,7 @@ def case_bridge(root, binary):
 
 def case_csp(root, binary):
     """Pages carry the content security policy as a response header: an inline script and an image from
-    a host off the list are refused, a data: image loads."""
+    a host off the list are refused; data: and mode-art images load."""
     app = Launcher(root, binary)
     try:
         app.attach()
@@ -274,19 +307,19 @@ def case_csp(root, binary):
             document.addEventListener('securitypolicyviolation', (e) => seen.push(e.violatedDirective));
             const s = document.createElement('script'); s.textContent = 'window.__inline = 1;';
             document.head.append(s);
-            const off = new Image(); const ok = new Image();
             const loads = {};
-            off.onload = () => loads.off = 'loaded'; off.onerror = () => loads.off = 'refused';
-            ok.onload = () => loads.data = 'loaded'; ok.onerror = () => loads.data = 'refused';
-            off.src = 'https://example.org/x.png';
-            ok.src = 'data:image/gif;base64,R0lGODlhAQABAAAAACH5BAEKAAEALAAAAAABAAEAAAICTAEAOw==';
+            const load = (key, src) => { const i = new Image(); i.onload = () => loads[key] = 'loaded';
+              i.onerror = () => loads[key] = 'refused'; i.src = src; };
+            load('off', 'https://example.org/x.png');
+            load('data', 'data:image/gif;base64,R0lGODlhAQABAAAAACH5BAEKAAEALAAAAAABAAEAAAICTAEAOw==');
+            load('art', 'tess-art://localhost/' + encodeURIComponent('https://cdn.example/a.png'));
             fetch('/index.html').then((r) => {
               const header = r.headers.get('content-security-policy');
-              const t = setInterval(() => { if (loads.off && loads.data) { clearInterval(t);
+              const t = setInterval(() => { if (loads.off && loads.data && loads.art) { clearInterval(t);
                 done({ inline: window.__inline === 1, seen, loads, header, missing: null }); } }, 50);
             });''')
         expect(result['inline'] is False, 'the inline script ran')
-        expect(result['loads'] == {'off': 'refused', 'data': 'loaded'}, f'images: {result["loads"]}')
+        expect(result['loads'] == {'off': 'refused', 'data': 'loaded', 'art': 'loaded'}, f'images: {result["loads"]}')
         expect(any(d.startswith('script-src') for d in result['seen']), f'violations: {result["seen"]}')
         expect(any(d.startswith('img-src') for d in result['seen']), f'violations: {result["seen"]}')
         expect("'sha256-" in (result['header'] or ''), f'header: {result["header"]}')
@@ -300,7 +333,8 @@ class Reports(http.server.BaseHTTPRequestHandler):
     page = b'''<!doctype html><meta charset="utf-8"><title>remote</title><script>
 const r = { handler: !!(window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tess),
             sink: typeof window.__tess_event };
-const send = () => fetch('/report', { method: 'POST', body: JSON.stringify(r) });
+const send = () => fetch('/report', { method: 'POST', body: JSON.stringify(r) })
+  .then(() => { window.location.href = 'http://127.0.0.2:@PORT@/elsewhere'; });
 fetch('app://localhost/index.html').then(() => r.app = 'read', () => r.app = 'blocked').finally(() => {
   const i = new Image(); i.onload = () => { r.art = 'loaded'; send(); }; i.onerror = () => { r.art = 'failed'; send(); };
   i.src = 'tess-art://localhost/x';
@@ -308,11 +342,13 @@ fetch('app://localhost/index.html').then(() => r.app = 'read', () => r.app = 'bl
 </script>'''
     reports = []
 
+    elsewhere = 0  # a port where nothing listens, for the navigation that must be refused
+
     def do_GET(self):
         self.send_response(200)
         self.send_header('content-type', 'text/html')
         self.end_headers()
-        self.wfile.write(self.page)
+        self.wfile.write(self.page.replace(b'@PORT@', str(Reports.elsewhere).encode()))
 
     def do_POST(self):
         body = self.rfile.read(int(self.headers['content-length']))
@@ -325,7 +361,9 @@ fetch('app://localhost/index.html').then(() => r.app = 'read', () => r.app = 'bl
 
 
 def case_web_window(root, binary):
-    """A "web-" window shows a remote page with no bridge and no application scheme."""
+    """A "web-" window shows a remote page with no bridge and no application scheme, and its page cannot
+    leave the allowed origins."""
+    Reports.elsewhere = free_port()
     server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Reports)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     origin = f'http://127.0.0.1:{server.server_address[1]}'
@@ -336,7 +374,10 @@ def case_web_window(root, binary):
         expect(opened == {'ok': None}, f'open: {opened}')
         report = wait_for('the remote page report', lambda: Reports.reports and Reports.reports[0])
         expect(report == {'handler': False, 'sink': 'undefined', 'app': 'blocked', 'art': 'failed'}, f'report: {report}')
-        off_list = app.post('test_open_web', {'label': 'other', 'url': 'http://127.0.0.2:9/', 'title': 'x'})
+        wait_for('the off-list navigation to be refused',
+                 lambda: f'navigation of window web-store to http://127.0.0.2:{Reports.elsewhere} refused' in app.output())
+        off_list = app.post('test_open_web', {'label': 'other', 'url': f'http://127.0.0.2:{Reports.elsewhere}/',
+                                              'title': 'x'})
         expect('err' in off_list, f'an origin off the list was opened: {off_list}')
     finally:
         app.close()
