@@ -33,7 +33,10 @@ def free_port():
 def wait_for(what, check, timeout=60.0):
     end = time.monotonic() + timeout
     while True:
-        value = check()
+        try:
+            value = check()
+        except AssertionError:  # a driver call made while the page reloads
+            value = None
         if value:
             return value
         if time.monotonic() > end:
@@ -277,14 +280,14 @@ def case_bridge(root, binary):
                                 ['tess://progress', {'kind': 'finished', 'background': False}]],
                f'events of main: {app.events()}')
 
-        handles = app.call('GET', f'/session/{app.session}/window/handles')
-        expect(len(handles) == 2, f'windows: {handles}')
+        wait_for('the console window', lambda: len(app.call('GET', f'/session/{app.session}/window/handles')) == 2)
 
         # The top frame stays on the application's pages: leaving them reloads the window's own page.
         app.script('location.href = "https://example.org/"; return null;')
+        wait_for('the navigation to be refused',
+                 lambda: 'navigation of window main to https://example.org refused' in app.output())
         wait_for('the page to come back', lambda: app.call('GET', f'/session/{app.session}/url') ==
                  'app://localhost/index.html' and app.post('test_echo').get('ok'))
-        expect('navigation of window main to https://example.org refused' in app.output(), app.output())
 
         # A frame inside the page has its own, unwrapped handler: its calls carry no token.
         framed = app.run_async('const done = arguments[0]; const f = document.createElement("iframe");'
