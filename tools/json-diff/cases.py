@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Cases for the differential check: hand-written seeds per type, then random mutations of them.
 
-Each output line is "TYPE MODE HEX". Usage: cases.py [mutations-per-seed] [random-seed]
+Each output line is "TYPE MODE HEX". Usage: cases.py [mutations-per-seed] [random-seed] [corpus-folder]
+Files of a corpus folder (for example the fuzzer's) are added as cases of every record type.
 """
+import os
 import random
 import sys
 
@@ -154,6 +156,16 @@ def main():
                 out.write(f"{ty} bytes {mutate(rng, data).hex()}\n")
     for ty, text in DEEP:
         out.write(f"{ty} bytes {text.encode().hex()}\n")
+    if len(sys.argv) > 3 and os.path.isdir(sys.argv[3]):
+        for name in sorted(os.listdir(sys.argv[3])):
+            try:
+                with open(os.path.join(sys.argv[3], name), "rb") as f:
+                    data = f.read()
+            except FileNotFoundError:  # the fuzzer replaced it meanwhile
+                continue
+            for ty in ["Value", "Account", "AccountsFile", "Settings", "Rules", "Numbers", "Raw", "Lists",
+                       "Fixed", "Payload", "Entries", "Arguments", "Tokens"]:
+                out.write(f"{ty} bytes {data.hex()}\n")
 
 
 main()

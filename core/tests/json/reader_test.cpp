@@ -229,6 +229,7 @@ TEST(JsonStrings, EscapesSurrogatesAndUtf8) {
     EXPECT_EQ(bytes_outcome<std::string>(bad), "invalid unicode code point at line 1 column " + std::to_string(std::strlen(bad)));
   }
   EXPECT_EQ(text_outcome<std::string>("\"\xC3\xA9\""), "ok");
+  EXPECT_EQ(text_outcome<std::string>("\"\xFF\""), "ok");
   // A raw line feed in a string is a control character, and is counted as a new line.
   EXPECT_EQ(bytes_outcome<std::string>("\"a\nb\""),
             "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0");

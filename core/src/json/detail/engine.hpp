@@ -35,8 +35,7 @@ struct Content::Member {
 Value to_value(const Content& c);
 Content to_content(const Value& v);
 
-// Binds collected content into `out`; errors carry no position. `untagged` marks the alternatives of an
-// untagged enum, where a record that is object-only refuses the array form.
+// Binds collected content into `out`; errors carry no position.
 bool bind_content(const Content& c, const Type& type, void* out, JsonError& error);
 
 // "a string", "u32", "struct Account", ...: what a kind is called after "expected".
@@ -58,10 +57,10 @@ std::string duplicate_field(std::string_view key);
 std::string record_length_expected(const RecordOps& r);  // "struct T with m elements"
 std::string uuid_failure(std::string_view reason);
 
-// Integers into the integer kinds: the range checks of u32, u64 and i64. Null when it fits.
+// A number into a number kind, with the range checks of u32, u64 and i64; false with the message when
+// it does not fit.
 bool store_unsigned(Kind kind, std::uint64_t u, void* out, std::string& message);
 bool store_signed(Kind kind, std::int64_t i, void* out, std::string& message);
-// A floating-point number where a number kind is expected.
 bool store_float(Kind kind, double f, void* out, std::string& message);
 
 // Number texts as the writers produce them: shortest round trip, positional for moderate magnitudes and
