@@ -127,6 +127,13 @@ ModePage mode_page(const GameMode& mode);
 
 }  // namespace tess::modes
 
+// A TCP port: the one 16-bit number of the core's documents, read with the engine's words for integers.
+template <>
+struct tess::json::Custom<std::uint16_t> {
+  static std::expected<std::uint16_t, JsonError> from_value(const Value& value);
+  static Value to_value(std::uint16_t port) { return Value(port); }
+};
+
 template <>
 struct tess::json::Custom<tess::modes::AccountKinds> {
   static std::expected<tess::modes::AccountKinds, JsonError> from_value(const Value& value);

@@ -2,7 +2,6 @@
 // An options file of another game folder that the player may copy into a mode's instance.
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,7 +13,7 @@ namespace tess::options {
 struct OptionsSource {
   std::string source;                  // the launcher the file comes from
   std::optional<std::string> profile;  // the instance or profile inside it
-  std::filesystem::path path;
+  std::string path;  // the file's path as the system gives it; the page needs it to be UTF-8
   std::uint64_t modified_ms = 0;
   std::optional<std::string> language;  // the file's "lang:" value
 };

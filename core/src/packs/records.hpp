@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdint>
 #include <expected>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,7 +24,7 @@ struct PackSource {
   std::string source;
   std::optional<std::string> profile;
   std::string name;
-  std::filesystem::path path;
+  std::string path;  // the pack's path as the system gives it; the page needs it to be UTF-8
   std::uint64_t size_bytes = 0;
   std::string description;
   std::optional<std::string> icon;  // pack.png as a data URL

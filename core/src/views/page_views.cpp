@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "json/detail/utf8.hpp"
+
 namespace tess::views {
 namespace {
 
@@ -19,8 +21,8 @@ std::string compact_list(std::span<const T> elements, Form form) {
 
 template <class Sourced>
 Result<std::string> with_text_paths(std::span<const Sourced> sources) {
-  const bool all_text =
-      std::ranges::all_of(sources, [](const Sourced& source) { return json::is_utf8(source.path.native()); });
+  const bool all_text = std::ranges::all_of(
+      sources, [](const Sourced& source) { return json::detail::valid_utf8(source.path); });
   if (!all_text) return fail(invalid_data("path contains invalid UTF-8 characters"));
   return compact_list(sources, [](const Sourced& source) -> const Sourced& { return source; });
 }

@@ -92,12 +92,13 @@ TEST(AccountKind, FromRawValues) {
   };
   EXPECT_EQ(kind("\"microsoft\""), AccountKind::Microsoft);
   EXPECT_EQ(kind(R"({"offline":null})"), AccountKind::Offline);
-  for (auto [doc, message] : {std::pair{"{}", "invalid value: map, expected map with a single key"},
-                              std::pair{R"({"offline":null,"microsoft":null})",
-                                        "invalid value: map, expected map with a single key"},
-                              std::pair{R"({"offline":1})", "invalid type: integer `1`, expected unit"},
-                              std::pair{"5", "invalid type: integer `5`, expected string or map"},
-                              std::pair{"\"guest\"", "unknown variant `guest`, expected `offline` or `microsoft`"}}) {
+  for (auto [doc, message] :
+       {std::pair{"{}", "invalid value: map, expected map with a single key"},
+        std::pair{R"({"offline":null,"microsoft":null})",
+                  "invalid value: map, expected map with a single key"},
+        std::pair{R"({"offline":1})", "invalid type: integer `1`, expected unit"},
+        std::pair{"5", "invalid type: integer `5`, expected string or map"},
+        std::pair{"\"guest\"", "unknown variant `guest`, expected `offline` or `microsoft`"}}) {
     auto read = kind(doc);
     ASSERT_FALSE(read) << doc;
     EXPECT_EQ(read.error().message, message) << doc;

@@ -110,12 +110,12 @@ TEST(SourcesPages, NullsAndPaths) {
       R"("compat":"unknown","enabled":true,"already":false,"modifiedMs":5}])");
 
   options::OptionsSource broken = sources[0];
-  broken.path = std::filesystem::path("/p/\xff/options.txt");
+  broken.path = "/p/\xff/options.txt";
   auto refused = options_sources_page(std::vector{broken});
   ASSERT_FALSE(refused);
   EXPECT_EQ(core_error_display(refused.error()), "invalid data: path contains invalid UTF-8 characters");
   packs::PackSource broken_pack = packs[0];
-  broken_pack.path = std::filesystem::path("/p/\xc3(");
+  broken_pack.path = "/p/\xc3(";
   EXPECT_FALSE(pack_sources_page(std::vector{broken_pack}));
 }
 
