@@ -83,6 +83,29 @@ TEST(Account, UuidForms) {
   EXPECT_EQ(failure(short_uuid).rfind("UUID parsing failed: ", 0), 0u) << failure(short_uuid);
 }
 
+// A catalog mode's accepted kinds are read from values of an already-read document: no positions.
+TEST(AccountKind, FromRawValues) {
+  auto kind = [](std::string_view doc) {
+    auto value = json::read_bytes<json::Value>(doc);
+    EXPECT_TRUE(value) << doc;
+    return json::from_value<AccountKind>(value.value_or(json::Value{}));
+  };
+  EXPECT_EQ(kind("\"microsoft\""), AccountKind::Microsoft);
+  EXPECT_EQ(kind(R"({"offline":null})"), AccountKind::Offline);
+  for (auto [doc, message] :
+       {std::pair{"{}", "invalid value: map, expected map with a single key"},
+        std::pair{R"({"offline":null,"microsoft":null})",
+                  "invalid value: map, expected map with a single key"},
+        std::pair{R"({"offline":1})", "invalid type: integer `1`, expected unit"},
+        std::pair{"5", "invalid type: integer `5`, expected string or map"},
+        std::pair{"\"guest\"", "unknown variant `guest`, expected `offline` or `microsoft`"}}) {
+    auto read = kind(doc);
+    ASSERT_FALSE(read) << doc;
+    EXPECT_EQ(read.error().message, message) << doc;
+    EXPECT_FALSE(read.error().position) << doc;
+  }
+}
+
 TEST(AccountsFile, WritesTheFileForm) {
   auto file =
       read_accounts_file_json(R"({"accounts":[["offline","Steve","5627DD98E6BE3C21B8A8E92344183641"]]})");
