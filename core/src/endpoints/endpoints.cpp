@@ -20,6 +20,7 @@ Hosts Hosts::production() {
       .vendor_resources = "https://resources.download.minecraft.net",
       .modrinth = "https://api.modrinth.com",
       .fabric_meta = "https://meta.fabricmc.net",
+      .discord = "https://discord.com",
       .web_api = without_trailing_slash(TESS_WEB_API_URL),
       .web_root = without_trailing_slash(TESS_WEB_ROOT_URL),
       .store = without_trailing_slash(TESS_STORE_URL),
@@ -28,7 +29,7 @@ Hosts Hosts::production() {
 
 Hosts Hosts::all_at(std::string_view base) {
   const std::string b = without_trailing_slash(base);
-  return Hosts{b, b, b, b, b, b, b, b, b, b, b, b};
+  return Hosts{b, b, b, b, b, b, b, b, b, b, b, b, b};
 }
 
 Endpoints build_endpoints(const Hosts& h) {
@@ -57,6 +58,8 @@ Endpoints build_endpoints(const Hosts& h) {
           },
       .modrinth_api_base = h.modrinth + "/v2",
       .fabric_meta_base = h.fabric_meta,
+      .discord_api_base = h.discord + "/api/v10",
+      .discord_invite = TESS_DISCORD_INVITE,
       .web_root = h.web_root,
       .store_url = h.store,
   };

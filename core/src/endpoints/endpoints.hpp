@@ -20,6 +20,7 @@ struct Hosts {
   std::string vendor_resources;    // asset objects
   std::string modrinth;
   std::string fabric_meta;
+  std::string discord;   // Discord's public REST API
   std::string web_api;   // the network's web API (build setting)
   std::string web_root;  // the network's web site (build setting)
   std::string store;     // the network's store (build setting)
@@ -56,6 +57,8 @@ struct Endpoints {
   MojangEndpoints mojang;
   std::string modrinth_api_base;  // ".../v2", without a trailing "/"
   std::string fabric_meta_base;   // without a trailing "/"
+  std::string discord_api_base;   // version 10 of Discord's REST API, without a trailing "/"
+  std::string discord_invite;     // the network's Discord invite code (build setting); empty: none
   std::string web_root;
   std::string store_url;
 };

@@ -110,9 +110,8 @@ Result<NewsPage> fetch_news(const net::NetContext& ctx, std::string_view api_bas
   const std::string url = std::string(api_base) + "/news";
   auto request = net::Request::get(url);
   request.query("tag", tag).query("limit", "20");
-  auto reply = fetch_reply<NewsResponse>(ctx, std::move(request), url);
+  auto reply = fetch_network_reply<NewsResponse>(ctx, std::move(request), url);
   if (!reply) return fail(std::move(reply.error()));
-  if (!reply->success) return fail(reported_failure(url));
   return map_news(*reply);
 }
 

@@ -39,7 +39,7 @@ template <class T> using Step = std::expected<T, StepError>;
 
 std::unexpected<StepError> step_error(std::string message) { return std::unexpected(StepError{false, std::move(message)}); }
 std::unexpected<StepError> step_timeout() { return std::unexpected(StepError{true, {}}); }
-std::unexpected<StepError> os_error(int code) { return step_error(std::strerror(code)); }
+std::unexpected<StepError> os_error(int code) { return step_error(IoSource::os(code).message()); }
 
 class Socket {
  public:
@@ -77,62 +77,59 @@ Step<void> wait_ready(int fd, short events, Clock::time_point deadline) {
   }
 }
 
-struct AddrList {
-  std::vector<sockaddr_storage> addrs;
-  std::vector<socklen_t> lens;
+struct Address {
+  sockaddr_storage addr{};
+  socklen_t len = 0;
 };
+using AddrList = std::vector<Address>;
 
-AddrList copy_addrs(const addrinfo* list) {
-  AddrList out;
-  for (auto* ai = list; ai; ai = ai->ai_next) {
-    sockaddr_storage s{};
-    std::memcpy(&s, ai->ai_addr, ai->ai_addrlen);
-    out.addrs.push_back(s);
-    out.lens.push_back(ai->ai_addrlen);
-  }
-  return out;
-}
-
-Step<AddrList> lookup(const std::string& host, std::uint16_t port, int flags) {
+// An IP address literal with the port, ready for connect(); none when the text is no such literal.
+std::optional<Address> numeric_address(const std::string& address, std::uint16_t port) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = flags;
+  hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
   addrinfo* res = nullptr;
-  auto service = std::to_string(port);
-  int rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &res);
-  if (rc != 0) return step_error(::gai_strerror(rc));
-  auto out = copy_addrs(res);
+  if (::getaddrinfo(address.c_str(), std::to_string(port).c_str(), &hints, &res) != 0) return std::nullopt;
+  Address out;
+  std::memcpy(&out.addr, res->ai_addr, res->ai_addrlen);
+  out.len = res->ai_addrlen;
   ::freeaddrinfo(res);
   return out;
 }
 
 // The resolver cannot be interrupted, so it runs on its own thread; a caller that gives up leaves it to
 // finish into a state that nobody reads any more.
-Step<AddrList> resolve(const std::string& host, std::uint16_t port, Clock::time_point deadline) {
-  if (auto literal = lookup(host, port, AI_NUMERICHOST | AI_NUMERICSERV)) return literal;
+Step<AddrList> resolve(const std::string& host, std::uint16_t port, Clock::time_point deadline,
+                       const Resolver& resolver) {
+  if (auto literal = numeric_address(host, port)) return AddrList{*literal};
 
+  using Answer = std::expected<std::vector<std::string>, std::string>;
   struct Shared {
     std::mutex m;
     std::condition_variable cv;
-    std::optional<Step<AddrList>> result;
+    std::optional<Answer> answer;
   };
   auto shared = std::make_shared<Shared>();
-  std::thread([shared, host, port] {
-    auto r = lookup(host, port, AI_NUMERICSERV);
+  std::thread([shared, host, resolver] {
+    auto answer = resolver(host);
     std::lock_guard lock(shared->m);
-    shared->result = std::move(r);
+    shared->answer = std::move(answer);
     shared->cv.notify_all();
   }).detach();
   std::unique_lock lock(shared->m);
-  if (!shared->cv.wait_until(lock, deadline, [&] { return shared->result.has_value(); })) return step_timeout();
-  return std::move(*shared->result);
+  if (!shared->cv.wait_until(lock, deadline, [&] { return shared->answer.has_value(); })) return step_timeout();
+  if (!*shared->answer) return step_error(shared->answer->error());
+  AddrList out;
+  for (const auto& address : **shared->answer)
+    if (auto one = numeric_address(address, port)) out.push_back(*one);
+  return out;
 }
 
-Step<Socket> connect_one(const sockaddr_storage& addr, socklen_t len, Clock::time_point deadline) {
-  Socket s(::socket(addr.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+Step<Socket> connect_one(const Address& address, Clock::time_point deadline) {
+  Socket s(::socket(address.addr.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
   if (s.fd() < 0) return os_error(errno);
-  if (::connect(s.fd(), reinterpret_cast<const sockaddr*>(&addr), len) == 0) return s;
+  if (::connect(s.fd(), reinterpret_cast<const sockaddr*>(&address.addr), address.len) == 0) return s;
   if (errno != EINPROGRESS) return os_error(errno);
   if (auto ready = wait_ready(s.fd(), POLLOUT, deadline); !ready) return std::unexpected(ready.error());
   int err = 0;
@@ -143,10 +140,10 @@ Step<Socket> connect_one(const sockaddr_storage& addr, socklen_t len, Clock::tim
 }
 
 Step<Socket> connect_any(const AddrList& list, Clock::time_point deadline) {
-  if (list.addrs.empty()) return step_error("could not resolve to any address");
+  if (list.empty()) return step_error("could not resolve to any address");
   StepError last;
-  for (std::size_t i = 0; i < list.addrs.size(); ++i) {
-    auto s = connect_one(list.addrs[i], list.lens[i], deadline);
+  for (const auto& address : list) {
+    auto s = connect_one(address, deadline);
     if (s) return s;
     if (s.error().timed_out) return s;
     last = std::move(s.error());
@@ -248,7 +245,26 @@ Result<std::string_view> status_json_text(std::string_view payload) {
 
 }  // namespace
 
-Result<PingResult> ping_server(std::string_view host_view, std::uint16_t port, std::chrono::milliseconds limit) {
+Resolver system_resolver() {
+  return [](const std::string& host) -> std::expected<std::vector<std::string>, std::string> {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* res = nullptr;
+    if (int rc = ::getaddrinfo(host.c_str(), nullptr, &hints, &res); rc != 0) return std::unexpected(::gai_strerror(rc));
+    std::vector<std::string> addresses;
+    for (auto* ai = res; ai; ai = ai->ai_next) {
+      char text[NI_MAXHOST];
+      if (::getnameinfo(ai->ai_addr, ai->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST) == 0)
+        addresses.emplace_back(text);
+    }
+    ::freeaddrinfo(res);
+    return addresses;
+  };
+}
+
+Result<PingResult> ping_server(std::string_view host_view, std::uint16_t port, std::chrono::milliseconds limit,
+                               const Resolver& resolver) {
   const auto started = Clock::now();
   const auto deadline = started + limit;
   const std::string host(host_view);
@@ -257,7 +273,7 @@ Result<PingResult> ping_server(std::string_view host_view, std::uint16_t port, s
     return error::Unreachable{fmt::format("ping {}:{}: {}", host, port, e.message)};
   };
 
-  auto addrs = resolve(host, port, deadline);
+  auto addrs = resolve(host, port, deadline, resolver);
   if (!addrs) return fail(unreachable(addrs.error()));
   auto sock = connect_any(*addrs, deadline);
   if (!sock) return fail(unreachable(sock.error()));

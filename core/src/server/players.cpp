@@ -6,7 +6,7 @@
 
 namespace tess::server {
 
-PlayersView map_player_counts(const PlayersResponse& reply, std::span<const ModeKey> modes) {
+PlayersView map_player_counts(const PlayersResponse& reply, std::span<const modes::GameMode> catalog) {
   std::map<std::string, std::uint32_t, std::less<>> counts;
   std::map<std::string, ServerState, std::less<>> states;
   for (const auto& m : reply.modes) {
@@ -15,7 +15,7 @@ PlayersView map_player_counts(const PlayersResponse& reply, std::span<const Mode
     if (auto state = json::from_value<ServerState>(json::Value(*m.status))) states[m.key] = *state;
   }
   PlayersView view;
-  for (const auto& mode : modes) {
+  for (const auto& mode : catalog) {
     if (!mode.players_key) {
       view.players[mode.id] = reply.online_players;
       continue;
@@ -27,12 +27,11 @@ PlayersView map_player_counts(const PlayersResponse& reply, std::span<const Mode
 }
 
 Result<PlayersView> fetch_player_counts(const net::NetContext& ctx, std::string_view api_base,
-                                        std::span<const ModeKey> modes) {
+                                        std::span<const modes::GameMode> catalog) {
   const std::string url = std::string(api_base) + "/players";
-  auto reply = fetch_reply<PlayersResponse>(ctx, net::Request::get(url), url);
+  auto reply = fetch_network_reply<PlayersResponse>(ctx, net::Request::get(url), url);
   if (!reply) return fail(std::move(reply.error()));
-  if (!reply->success) return fail(reported_failure(url));
-  return map_player_counts(*reply, modes);
+  return map_player_counts(*reply, catalog);
 }
 
 Result<std::optional<std::uint32_t>> fetch_discord_online(const net::NetContext& ctx, std::string_view discord_base,

@@ -9,25 +9,20 @@
 #include <string_view>
 
 #include "error/core_error.hpp"
+#include "modes/records.hpp"
 #include "net/client.hpp"
 #include "server/page_records.hpp"
 #include "server/records.hpp"
 
 namespace tess::server {
 
-// What the counts need of a catalog mode.
-struct ModeKey {
-  std::string id;
-  std::optional<std::string> players_key;
-};
-
 // A mode without a players key shows the network total and no state; one with a key shows what the
 // reply lists under it (the last occurrence of a repeated key wins) or nothing.
-PlayersView map_player_counts(const PlayersResponse& reply, std::span<const ModeKey> modes);
+PlayersView map_player_counts(const PlayersResponse& reply, std::span<const modes::GameMode> catalog);
 
-// GET {api}/players, mapped onto `modes`.
+// GET {api}/players, mapped onto `catalog` (the whole catalog, open or not).
 Result<PlayersView> fetch_player_counts(const net::NetContext& ctx, std::string_view api_base,
-                                        std::span<const ModeKey> modes);
+                                        std::span<const modes::GameMode> catalog);
 
 // GET {discord}/invites/{code}?with_counts=true: the approximate presence count, none when absent.
 Result<std::optional<std::uint32_t>> fetch_discord_online(const net::NetContext& ctx, std::string_view discord_base,

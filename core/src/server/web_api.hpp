@@ -30,4 +30,11 @@ template <class T> Result<T> fetch_reply(const net::NetContext& ctx, net::Reques
 // A reply of the network's API that said "success": false.
 CoreError reported_failure(const std::string& url);
 
+// A reply of the network's own API, which also says whether the request succeeded.
+template <class T> Result<T> fetch_network_reply(const net::NetContext& ctx, net::Request request, std::string url) {
+  auto reply = fetch_reply<T>(ctx, std::move(request), url);
+  if (reply && !reply->success) return fail(reported_failure(url));
+  return reply;
+}
+
 }  // namespace tess::server

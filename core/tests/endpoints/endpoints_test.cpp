@@ -22,6 +22,7 @@ TEST(Endpoints, PublicServicesUseTheirRealHosts) {
 
   EXPECT_EQ(modrinth_api_base(), "https://api.modrinth.com/v2");
   EXPECT_EQ(fabric_meta_base(), "https://meta.fabricmc.net");
+  EXPECT_EQ(build_endpoints(Hosts::production()).discord_api_base, "https://discord.com/api/v10");
   EXPECT_EQ(network_api_endpoints().session_join_url, "https://sessionserver.mojang.com/session/minecraft/join");
   EXPECT_EQ(network_api_endpoints().profile_url, ms.profile_url);
 }
@@ -42,6 +43,7 @@ TEST(Endpoints, TestsPutEveryServiceOnOneServerWithTheSamePaths) {
   EXPECT_EQ(e.modrinth_api_base, "http://127.0.0.1:8080/v2");
   EXPECT_EQ(e.network.api_base, "http://127.0.0.1:8080");
   EXPECT_EQ(e.fabric_meta_base, "http://127.0.0.1:8080");
+  EXPECT_EQ(e.discord_api_base, "http://127.0.0.1:8080/api/v10");
 }
 
 }  // namespace

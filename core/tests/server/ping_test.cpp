@@ -1,5 +1,7 @@
 #include "server/ping.hpp"
 
+#include "server/commands.hpp"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -267,6 +269,66 @@ TEST(Ping, ReportsARefusedConnection) {
   ASSERT_FALSE(r);
   ASSERT_TRUE(r.error().is<error::Unreachable>());
   EXPECT_TRUE(r.error().get_if<error::Unreachable>()->text.starts_with(fmt::format("ping 127.0.0.1:{}: ", port)));
+}
+
+// A resolver that answers every name with `addresses` (or fails with `error`).
+Resolver resolving_to(std::vector<std::string> addresses, std::string error = {}) {
+  return [addresses, error](const std::string&) -> std::expected<std::vector<std::string>, std::string> {
+    if (!error.empty()) return std::unexpected(error);
+    return addresses;
+  };
+}
+
+TEST(Ping, TriesTheResolvedAddressesInTurnAndShakesHandsWithTheNameAsGiven) {
+  // The server listens on IPv4 loopback only, so the IPv6 loopback address refuses first.
+  HappyServer h;
+  std::uint16_t port = 0;
+  Result<PingResult> r = fail(error::Cancelled{});
+  {
+    ScriptedServer s(h.script(R"({"players":{"online":7,"max":50},"version":{"name":"1.21.1"}})"));
+    port = s.port();
+    r = ping_server("mc.tessaly.invalid", port, 2s, resolving_to({"::1", "not an address", "127.0.0.1"}));
+  }
+  ASSERT_TRUE(r) << core_error_display(r.error());
+  EXPECT_EQ(r->online, 7u);
+  EXPECT_EQ(r->version, "1.21.1");
+  EXPECT_EQ(h.handshake.substr(6, 1 + 18), varint(18) + "mc.tessaly.invalid");
+}
+
+TEST(Ping, ReportsWhatTheResolverGaveOrDidNotGive) {
+  const std::pair<Resolver, std::string> cases[] = {
+      {resolving_to({}), "ping mc.tessaly.invalid:25565: could not resolve to any address"},
+      {resolving_to({}, "Name or service not known"), "ping mc.tessaly.invalid:25565: Name or service not known"},
+  };
+  for (const auto& [resolver, text] : cases) {
+    auto r = ping_server("mc.tessaly.invalid", 25565, 2s, resolver);
+    ASSERT_FALSE(r);
+    ASSERT_TRUE(r.error().is<error::Unreachable>());
+    EXPECT_EQ(r.error().get_if<error::Unreachable>()->text, text);
+  }
+}
+
+TEST(Ping, TheSystemResolverGivesNumericAddresses) {
+  auto addresses = system_resolver()("localhost");
+  ASSERT_TRUE(addresses) << addresses.error();
+  ASSERT_FALSE(addresses->empty());
+  for (const auto& a : *addresses) EXPECT_TRUE(a == "127.0.0.1" || a == "::1") << a;
+  EXPECT_FALSE(system_resolver()("no-such-host.invalid"));
+}
+
+TEST(Ping, TheModesServerIsPingedAtItsCatalogAddress) {
+  HappyServer h;
+  Result<PingResult> r = fail(error::Cancelled{});
+  {
+    ScriptedServer s(h.script(R"({"players":{"online":1,"max":2},"version":{"name":"v"}})"));
+    modes::GameMode mode;
+    mode.id = "skyblock";
+    mode.server = {"127.0.0.1", s.port()};
+    r = ping_mode(mode);
+  }
+  ASSERT_TRUE(r) << core_error_display(r.error());
+  EXPECT_EQ(json::write_compact(PingResult{r->online, r->max, 0, r->version}),
+            R"({"online":1,"max":2,"latencyMs":0,"version":"v"})");
 }
 
 }  // namespace

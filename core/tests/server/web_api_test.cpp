@@ -1,8 +1,7 @@
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 
 #include "support/fake_http.hpp"
+#include "support/fake_web_api.hpp"
 #include "server/news.hpp"
 #include "server/players.hpp"
 
@@ -12,11 +11,11 @@ namespace {
 using test::FakeHttpServer;
 using test::Reply;
 
-std::string read_fixture(const std::string& rel) {
-  std::ifstream in(std::string(TESS_FIXTURES_DIR) + "/" + rel, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+modes::GameMode mode(std::string id, std::optional<std::string> players_key) {
+  modes::GameMode m;
+  m.id = std::move(id);
+  m.players_key = std::move(players_key);
+  return m;
 }
 
 TEST(News, TagFallsBackFromNewsTagToPlayersKeyToGeneral) {
@@ -84,7 +83,7 @@ TEST(WebApi, FailuresMapToTheirCodes) {
        "network"},
       {"count beyond 32 bits", "/players", Reply::json(R"({"success":true,"onlinePlayers":4294967296})"), "network"},
   };
-  const ModeKey modes[] = {{"lobby", std::nullopt}};
+  const modes::GameMode catalog[] = {mode("lobby", std::nullopt)};
   for (const auto& c : cases) {
     FakeHttpServer http;
     http.serve(c.path, c.reply);
@@ -92,7 +91,7 @@ TEST(WebApi, FailuresMapToTheirCodes) {
     std::optional<CoreError> error;
     if (std::string_view(c.path) == "/news") {
       if (auto r = fetch_news(ctx, http.base_url(), "general"); !r) error = r.error();
-    } else if (auto r = fetch_player_counts(ctx, http.base_url(), modes); !r) {
+    } else if (auto r = fetch_player_counts(ctx, http.base_url(), catalog); !r) {
       error = r.error();
     }
     ASSERT_TRUE(error) << c.name;
@@ -120,21 +119,21 @@ TEST(Players, MapsCountsAndStatesOntoTheModes) {
     {"key":"sb","players":5,"status":"ONLINE"},{"key":"sb","players":7,"status":"Online"},
     {"key":"pvp","players":3,"status":"maintenance"},{"key":"pvp","players":4,"status":null},
     {"key":"old","players":1,"status":"OFFLINE"}]})"));
-  const ModeKey modes[] = {{"zz-lobby", std::nullopt}, {"skyblock", "sb"}, {"arena", "pvp"}, {"gone", "missing"},
-                           {"legacy", "old"}};
-  auto view = fetch_player_counts(net::http_client(), http.base_url(), modes);
+  const modes::GameMode catalog[] = {mode("zz-lobby", std::nullopt), mode("skyblock", "sb"), mode("arena", "pvp"),
+                                   mode("gone", "missing"), mode("legacy", "old")};
+  auto view = fetch_player_counts(net::http_client(), http.base_url(), catalog);
   ASSERT_TRUE(view) << core_error_display(view.error());
   EXPECT_EQ(json::write_compact(*view),
             R"({"players":{"arena":4,"legacy":1,"skyblock":7,"zz-lobby":120},)"
             R"("status":{"arena":"maintenance","legacy":"offline","skyblock":"online"}})");
 
   PlayersResponse no_modes{true, 9, {}};
-  EXPECT_EQ(json::write_compact(map_player_counts(no_modes, modes)), R"({"players":{"zz-lobby":9},"status":{}})");
+  EXPECT_EQ(json::write_compact(map_player_counts(no_modes, catalog)), R"({"players":{"zz-lobby":9},"status":{}})");
 }
 
 TEST(Discord, ReadsThePresenceCountOrNull) {
   FakeHttpServer http;
-  http.serve("/api/v10/invites/abc", Reply::json(read_fixture("discord/invite_reply.json")));
+  http.serve("/api/v10/invites/abc", Reply::json(test::FakeWebApi::real_invite()));
   http.serve("/api/v10/invites/bare", Reply::json(R"({"code":"bare","approximate_presence_count":null})"));
   auto ctx = net::http_client();
   auto online = fetch_discord_online(ctx, http.url("/api/v10"), "abc");
