@@ -9,7 +9,7 @@
 
 namespace tess::install {
 
-Result<GameFiles> install_game_files(const net::NetContext& ctx, const InstallEnv& env, std::string_view version,
+Result<PreparedVersion> install_game_files(const net::NetContext& ctx, const InstallEnv& env, std::string_view version,
                                      const ProgressSink& progress) {
   const net::ProgressSink batch_progress = files_progress(progress);
 
@@ -39,7 +39,7 @@ Result<GameFiles> install_game_files(const net::NetContext& ctx, const InstallEn
     return fail(ok.error());
   }
 
-  return GameFiles{std::move(*description), std::move(*client_jar), std::move(*java), std::move(files->classpath),
+  return PreparedVersion{std::move(*description), std::move(*client_jar), std::move(*java), std::move(files->classpath),
                    std::move(files->logging_config)};
 }
 

@@ -2,15 +2,15 @@
 // The vendor's part of an installation, in the order the page is told about it: the version description,
 // the Java runtime, the client jar, the libraries with the logging configuration, and the assets. Files
 // already in place with the expected hash are kept; the asset objects and the runtime are skipped as a
-// whole while their markers match. What comes back is what a launch needs of those files.
+// whole while their markers match. What comes back is what a launch needs of those files, before the
+// Fabric loader is merged in: the version file as read, and its library jars in the version file's order.
 
 #include <filesystem>
-#include <optional>
 #include <string_view>
-#include <vector>
 
 #include "endpoints/endpoints.hpp"
 #include "error/core_error.hpp"
+#include "install/launch_description.hpp"
 #include "install/progress.hpp"
 #include "install/version_records.hpp"
 #include "net/client.hpp"
@@ -25,18 +25,10 @@ struct InstallEnv {
   endpoints::MojangEndpoints endpoints;
 };
 
-struct GameFiles {
-  VersionJson version;
-  std::filesystem::path client_jar;
-  std::filesystem::path java;
-  std::vector<std::filesystem::path> classpath;  // library jars, in the order of the version file
-  std::optional<std::filesystem::path> logging_config;
-};
-
 // Reports the stages "resolving_version", "java", "client", "libraries" and "assets", each followed by
 // the counts of its batch where it downloads one. The first failure ends the run with its error; what was
 // completed stays and is only verified next time.
-Result<GameFiles> install_game_files(const net::NetContext& ctx, const InstallEnv& env, std::string_view version,
+Result<PreparedVersion> install_game_files(const net::NetContext& ctx, const InstallEnv& env, std::string_view version,
                                      const ProgressSink& progress);
 
 // Before a repair: deletes the asset and Java runtime markers, so the next install verifies every asset

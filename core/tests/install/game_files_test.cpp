@@ -23,10 +23,10 @@ struct Installer : test::VendorRig {
 
   using VendorRig::VendorRig;
 
-  Result<GameFiles> install(ProgressLog& log) {
+  Result<PreparedVersion> install(ProgressLog& log) {
     return install_game_files(ctx, env, vendor.fixture().version, log.sink());
   }
-  Result<GameFiles> install() {
+  Result<PreparedVersion> install() {
     ProgressLog log;
     return install(log);
   }
