@@ -13,8 +13,11 @@ Result<std::vector<FeedEntry>> get_feed(const launcher::Launcher& launcher) {
   return fetch_feed(launcher.net(), launcher.endpoints().network.api_base);
 }
 
-Result<PlayersView> get_player_counts(const launcher::Launcher& launcher, std::span<const modes::GameMode> catalog) {
-  return fetch_player_counts(launcher.net(), launcher.endpoints().network.api_base, catalog);
+Result<PlayersView> get_player_counts(const launcher::Launcher& launcher,
+                                      const std::function<std::vector<modes::GameMode>()>& catalog_snapshot) {
+  auto reply = fetch_players(launcher.net(), launcher.endpoints().network.api_base);
+  if (!reply) return fail(std::move(reply.error()));
+  return map_player_counts(*reply, catalog_snapshot());
 }
 
 Result<std::optional<std::uint32_t>> get_discord_online(const launcher::Launcher& launcher) {

@@ -5,8 +5,8 @@
 // again, with the 5-second limit of the web API or the 4-second limit of the ping.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
-#include <span>
 #include <vector>
 
 #include "error/core_error.hpp"
@@ -24,8 +24,10 @@ Result<NewsPage> get_mode_news(const launcher::Launcher& launcher, const modes::
 // get_feed: the network's recent events.
 Result<std::vector<FeedEntry>> get_feed(const launcher::Launcher& launcher);
 
-// get_player_counts: counts and server states of every mode of `catalog`, open or not.
-Result<PlayersView> get_player_counts(const launcher::Launcher& launcher, std::span<const modes::GameMode> catalog);
+// get_player_counts: counts and server states of every mode of the catalog, open or not. The catalog is
+// copied only once the reply is in, so a refresh during the request is already seen.
+Result<PlayersView> get_player_counts(const launcher::Launcher& launcher,
+                                      const std::function<std::vector<modes::GameMode>()>& catalog_snapshot);
 
 // get_discord_online: members online on the network's Discord server; none when Discord gives no count or
 // the build names no invite.

@@ -58,13 +58,9 @@ std::string trim_unicode(std::string_view text) {
   return std::string(text.substr(begin, end - begin));
 }
 
+// Read as a record, so the form [url, width, height] counts too.
 std::optional<NewsImage> usable_image(const json::Value& value) {
-  // Also sent as [url, width, height].
-  const auto* triple = value.if_array();
-  auto image = triple && triple->size() == 3
-                   ? json::from_value<NewsImage>(json::Value::object(
-                         {{"url", (*triple)[0]}, {"width", (*triple)[1]}, {"height", (*triple)[2]}}))
-                   : json::from_value<NewsImage>(value);
+  auto image = json::from_value<NewsImage>(value);
   if (!image || !image->url.starts_with("https://") || image->width == 0 || image->height == 0) return std::nullopt;
   return std::move(*image);
 }

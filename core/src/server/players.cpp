@@ -26,12 +26,9 @@ PlayersView map_player_counts(const PlayersResponse& reply, std::span<const mode
   return view;
 }
 
-Result<PlayersView> fetch_player_counts(const net::NetContext& ctx, std::string_view api_base,
-                                        std::span<const modes::GameMode> catalog) {
+Result<PlayersResponse> fetch_players(const net::NetContext& ctx, std::string_view api_base) {
   const std::string url = std::string(api_base) + "/players";
-  auto reply = fetch_network_reply<PlayersResponse>(ctx, net::Request::get(url), url);
-  if (!reply) return fail(std::move(reply.error()));
-  return map_player_counts(*reply, catalog);
+  return fetch_network_reply<PlayersResponse>(ctx, net::Request::get(url), url);
 }
 
 Result<std::optional<std::uint32_t>> fetch_discord_online(const net::NetContext& ctx, std::string_view discord_base,

@@ -20,9 +20,8 @@ namespace tess::server {
 // reply lists under it (the last occurrence of a repeated key wins) or nothing.
 PlayersView map_player_counts(const PlayersResponse& reply, std::span<const modes::GameMode> catalog);
 
-// GET {api}/players, mapped onto `catalog` (the whole catalog, open or not).
-Result<PlayersView> fetch_player_counts(const net::NetContext& ctx, std::string_view api_base,
-                                        std::span<const modes::GameMode> catalog);
+// GET {api}/players.
+Result<PlayersResponse> fetch_players(const net::NetContext& ctx, std::string_view api_base);
 
 // GET {discord}/invites/{code}?with_counts=true: the approximate presence count, none when absent.
 Result<std::optional<std::uint32_t>> fetch_discord_online(const net::NetContext& ctx, std::string_view discord_base,

@@ -70,7 +70,11 @@ TEST(Commands, PlayerCountsCoverTheWholeCatalog) {
   closed.available = false;
   const modes::GameMode catalog[] = {mode("skyblock", "skyblock"), mode("survie", "survie"), mode("pvp", "pvp"),
                                      mode("lobby", std::nullopt), closed, mode("arcade", "arcade")};
-  auto view = get_player_counts(*rig.launcher, catalog);
+  auto view = get_player_counts(*rig.launcher, [&] {
+    // Copied once the reply is in, as a refresh during the request would have left it.
+    EXPECT_EQ(rig.http.count(FakeWebApi::kPlayersPath), 1u);
+    return std::vector<modes::GameMode>(std::begin(catalog), std::end(catalog));
+  });
   ASSERT_TRUE(view) << core_error_display(view.error());
   EXPECT_EQ(json::write_compact(*view),
             R"({"players":{"events":3,"lobby":312,"pvp":45,"skyblock":120,"survie":0},)"
@@ -81,14 +85,14 @@ TEST(Commands, DiscordOnlineReadsTheRealInviteReply) {
   Rig rig;
   auto online = get_discord_online(*rig.launcher);
   ASSERT_TRUE(online) << core_error_display(online.error());
-  EXPECT_EQ(*online, 563u);
+  EXPECT_EQ(json::write_compact(*online), "563");
   EXPECT_EQ(rig.http.requests(FakeWebApi::invite_path()).at(0).target,
             FakeWebApi::invite_path() + "?with_counts=true");
 
   rig.api.serve_invite(Reply::json(R"({"code":"qbRE8WR","type":0})"));
   online = get_discord_online(*rig.launcher);
   ASSERT_TRUE(online);
-  EXPECT_FALSE(online->has_value());
+  EXPECT_EQ(json::write_compact(*online), "null");
 
   rig.api.serve_invite(Reply::status_only(404, R"({"message":"Unknown Invite","code":10006})"));
   online = get_discord_online(*rig.launcher);
@@ -111,7 +115,7 @@ TEST(Commands, FailuresOfTheWebApiReachTheCaller) {
   auto news = get_mode_news(*rig.launcher, mode("lobby", std::nullopt));
   ASSERT_FALSE(news);
   EXPECT_EQ(core_error_display(news.error()), "HTTP 500 for " + rig.http.base_url() + "/news");
-  auto players = get_player_counts(*rig.launcher, {});
+  auto players = get_player_counts(*rig.launcher, [] { return std::vector<modes::GameMode>{}; });
   ASSERT_FALSE(players);
   EXPECT_EQ(core_error_display(players.error()),
             "invalid data: " + rig.http.base_url() + "/players reported a failure");

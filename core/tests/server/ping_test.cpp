@@ -176,6 +176,36 @@ TEST(Ping, ReadsAReplySentOneByteAtATimeAndFillsMissingParts) {
   }
 }
 
+// A length's fifth byte ends it even with its top bit set; the groups above 32 bits are lost.
+std::string five_byte_length(std::uint32_t small) {
+  return std::string{static_cast<char>(0x80 | small), '\x80', '\x80', '\x80', static_cast<char>(0xF0)};
+}
+
+TEST(Ping, ReadsFiveByteLengthsAndTimesTheRoundTripOfThePing) {
+  const std::string json = R"({"players":{"online":2,"max":9},"version":{"name":"1.21"}})";
+  std::string status = status_payload(json);
+  ASSERT_LT(status.size(), 0x80u);
+  Result<PingResult> r = fail(error::Cancelled{});
+  {
+    ScriptedServer s([&](Peer& p) {
+      p.read_frame();
+      p.read_frame();
+      p.send(five_byte_length(static_cast<std::uint32_t>(status.size())) + status);
+      auto ping = p.read_frame();
+      std::this_thread::sleep_for(40ms);
+      p.send(five_byte_length(static_cast<std::uint32_t>(ping.size())) + ping);
+      p.hold();
+    });
+    r = ping_server("127.0.0.1", s.port(), 2s);
+  }
+  ASSERT_TRUE(r) << core_error_display(r.error());
+  EXPECT_EQ(r->online, 2u);
+  EXPECT_EQ(r->max, 9u);
+  EXPECT_EQ(r->version, "1.21");
+  // The server held the pong back for 40 ms: the measured trip cannot be shorter.
+  EXPECT_GE(r->latency_ms, 40u);
+}
+
 TEST(Ping, WritesTheResultWithItsKeysInOrder) {
   EXPECT_EQ(json::write_compact(PingResult{1, 2, 3, "v"}), R"({"online":1,"max":2,"latencyMs":3,"version":"v"})");
 }
@@ -199,6 +229,11 @@ TEST(Ping, MapsBadRepliesToTheirErrors) {
       {"negative json length", frame(std::string(1, '\0') + "\xFF\xFF\xFF\xFF\x0F{}"), false,
        "truncated status json"},
       {"unended json length", frame(std::string(1, '\0') + "\x80\x80"), false, "varint too long"},
+      {"json length of six bytes", frame(std::string(1, '\0') + "\x80\x80\x80\x80\x80\x00{}"), false,
+       "varint too long"},
+      {"length whose five groups overflow", "\xFF\xFF\xFF\xFF\xFF", true, ": bad packet length"},
+      {"closed before any reply", "", true, ": early eof"},
+      {"closed inside the length", "\x85", true, ": early eof"},
       {"players without max", frame(status_payload(R"({"players":{"online":1}})")), false, "max"},
   };
   for (const auto& c : cases) {

@@ -83,7 +83,6 @@ TEST(WebApi, FailuresMapToTheirCodes) {
        "network"},
       {"count beyond 32 bits", "/players", Reply::json(R"({"success":true,"onlinePlayers":4294967296})"), "network"},
   };
-  const modes::GameMode catalog[] = {mode("lobby", std::nullopt)};
   for (const auto& c : cases) {
     FakeHttpServer http;
     http.serve(c.path, c.reply);
@@ -91,7 +90,7 @@ TEST(WebApi, FailuresMapToTheirCodes) {
     std::optional<CoreError> error;
     if (std::string_view(c.path) == "/news") {
       if (auto r = fetch_news(ctx, http.base_url(), "general"); !r) error = r.error();
-    } else if (auto r = fetch_player_counts(ctx, http.base_url(), catalog); !r) {
+    } else if (auto r = fetch_players(ctx, http.base_url()); !r) {
       error = r.error();
     }
     ASSERT_TRUE(error) << c.name;
@@ -107,7 +106,7 @@ TEST(WebApi, FailuresMapToTheirCodes) {
 TEST(WebApi, ASlowReplyTimesOutAsANetworkError) {
   FakeHttpServer http;
   http.serve("/players", Reply::json(R"({"success":true,"onlinePlayers":1})").delay_head(std::chrono::seconds(8)));
-  auto players = fetch_player_counts(net::http_client(), http.base_url(), {});
+  auto players = fetch_players(net::http_client(), http.base_url());
   http.release_all();
   ASSERT_FALSE(players);
   EXPECT_STREQ(error_code(players.error()), "network");
@@ -121,9 +120,9 @@ TEST(Players, MapsCountsAndStatesOntoTheModes) {
     {"key":"old","players":1,"status":"OFFLINE"}]})"));
   const modes::GameMode catalog[] = {mode("zz-lobby", std::nullopt), mode("skyblock", "sb"), mode("arena", "pvp"),
                                    mode("gone", "missing"), mode("legacy", "old")};
-  auto view = fetch_player_counts(net::http_client(), http.base_url(), catalog);
-  ASSERT_TRUE(view) << core_error_display(view.error());
-  EXPECT_EQ(json::write_compact(*view),
+  auto reply = fetch_players(net::http_client(), http.base_url());
+  ASSERT_TRUE(reply) << core_error_display(reply.error());
+  EXPECT_EQ(json::write_compact(map_player_counts(*reply, catalog)),
             R"({"players":{"arena":4,"legacy":1,"skyblock":7,"zz-lobby":120},)"
             R"("status":{"arena":"maintenance","legacy":"offline","skyblock":"online"}})");
 
