@@ -6,6 +6,7 @@
 
 #include "fs/read_file.hpp"
 #include "fs/write_atomic.hpp"
+#include "records/record_cases.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
 
@@ -231,6 +232,49 @@ TEST(SaveSettings, FailedWriteKeepsTheNewSettingsInMemory) {
   ASSERT_FALSE(saved);
   EXPECT_TRUE(saved.error().is<error::Io>());
   EXPECT_EQ(store.settings, s);
+}
+
+const std::vector<test::Member> kSettings = {
+    {"memoryAuto", "false"},     {"maxMemoryMb", "6144"},  {"perMode", R"({"pvp":{"maxMemoryMb":2048}})"},
+    {"modeOrder", R"(["pvp"])"}, {"launchAtLogin", "false"}, {"closeToTray", "false"},
+    {"discordPresence", "false"}};
+
+TEST(SettingsReader, KeysKindsAndForms) {
+  const auto read = [](std::string_view doc) { return json::read_bytes<Settings>(doc); };
+  // every key may be missing; the array form may stop anywhere
+  test::expect_required_keys(read, kSettings, {});
+  test::expect_array_form(read, kSettings, 0, "Settings");
+  EXPECT_EQ(read(test::object_of(kSettings)), read(test::array_of(kSettings, kSettings.size())));
+  EXPECT_EQ(read("[]"), Settings{});
+  EXPECT_EQ(read(test::array_of(kSettings, 2)), (Settings{false, 6144, {}, {}, true, true, true}));
+  test::expect_wrong_types(
+      read, kSettings,
+      {{"memoryAuto", "null", "invalid type: null, expected a boolean"},
+       {"maxMemoryMb", "-1", "invalid value: integer `-1`, expected u32"},
+       {"maxMemoryMb", "4294967296", "invalid value: integer `4294967296`, expected u32"},
+       {"maxMemoryMb", "4096.0", "invalid type: floating point `4096.0`, expected u32"},
+       {"perMode", "[]", "invalid type: sequence, expected a map"},
+       {"perMode", R"({"pvp":{"maxMemoryMb":"big"}})", "invalid type: string \"big\", expected u32"},
+       {"modeOrder", R"("pvp")", "invalid type: string \"pvp\", expected a sequence"},
+       {"modeOrder", "[1]", "invalid type: integer `1`, expected a string"},
+       {"discordPresence", "1", "invalid type: integer `1`, expected a boolean"}});
+  EXPECT_EQ(test::failure(read(R"({"maxMemoryMb":4096,"maxMemoryMb":4096})")), "duplicate field `maxMemoryMb`");
+  EXPECT_EQ(test::failure(read("[true,4096,{},[],true,true,true,true]")), "trailing characters");
+  EXPECT_EQ(test::failure(read("null")), "invalid type: null, expected struct Settings");
+}
+
+TEST(SettingsReader, ModeSettingsValueIsOptional) {
+  const auto per_mode = [](std::string_view entry) {
+    return test::part_of(json::read_bytes<Settings>(R"({"perMode":{"m":)" + std::string(entry) + "}}"),
+                         [](const Settings& s) { return s.per_mode.at("m"); });
+  };
+  EXPECT_EQ(per_mode("{}"), ModeSettings{});
+  EXPECT_EQ(per_mode(R"({"maxMemoryMb":null})"), ModeSettings{});
+  EXPECT_EQ(per_mode("[]"), ModeSettings{});
+  EXPECT_EQ(per_mode("[null]"), ModeSettings{});
+  EXPECT_EQ(per_mode("[3072]"), ModeSettings{3072});
+  EXPECT_EQ(per_mode(R"({"maxMemoryMb":3072,"other":[]})"), ModeSettings{3072});
+  EXPECT_EQ(test::failure(per_mode("3072")), "invalid type: integer `3072`, expected struct ModeSettings");
 }
 
 TEST(SettingsFromValue, DefaultsWithoutMigrationOrRange) {
