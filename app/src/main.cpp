@@ -27,7 +27,11 @@
 #include "desktop/single_instance.hpp"
 #include "desktop/tray.hpp"
 #include "desktop/window_lifecycle.hpp"
+#include "fs/data_dir.hpp"
 #include "platform/folders.hpp"
+#include "shell/app.hpp"
+#include "shell/dispatcher.hpp"
+#include "shell/shell_hooks.hpp"
 #ifdef TESS_TEST_HOOKS
 #include "desktop/test_hooks.hpp"
 #endif
@@ -35,17 +39,6 @@
 namespace {
 
 using namespace tess::desktop;
-
-// shell: until the application state exists, the settings' defaults hold (close to tray, launch at
-// login) and there is no presence, background pass or installation to reach.
-class SettingsDefaults final : public ShellHooks {
- public:
-  std::optional<bool> close_to_tray() override { return true; }
-  void set_presence_visible(bool) override {}
-  void refresh_if_stale() override {}
-  void cancel_install() override {}
-  bool launch_at_login() const { return true; }
-};
 
 // shell: the data purge of the shell core; until it exists nothing is removed.
 int purge_data_cli() {
@@ -108,24 +101,40 @@ int run(std::vector<std::string> args, char** argv) {
     desktop.quit(1);
   });
 
-  // setup. shell: data directory, presence task, application state, take-over of a running game, the
-  // command dispatcher and the "tess-art" handler come here, before the tray.
-  SettingsDefaults shell;
+  // setup: data directory, application state and the command dispatcher come before the tray. shell: the
+  // presence task, the take-over of a running game and the "tess-art" handler come here too.
+  const auto data_dir = tess::fs::default_data_dir();
+  if (!data_dir) return fail("cannot resolve the user data directory");
+  std::error_code made_dir;
+  std::filesystem::create_directories(*data_dir, made_dir);
+  if (made_dir) return fail(made_dir.message());
+  spdlog::info("tess_launcher_lib: data dir: {}", data_dir->string());
+  auto state = tess::shell::AppState::open(*data_dir, tess::shell::PresenceSender(tess::shell::PresenceInput{}));
+  if (!state) return fail(tess::core_error_display(state.error()));
+  const auto games = tess::shell::pending_game_services();
+  tess::shell::Runtime runtime;  // joined before what its tasks use goes
+  tess::shell::App app{**state, desktop, runtime, *games};
+  tess::shell::AppShellHooks shell(app);
   lifecycle.set_shell(&shell);
 #ifdef TESS_TEST_HOOKS
   SpawnOpener opener = hooks.opener.empty() ? SpawnOpener() : SpawnOpener(hooks.opener);
   TestCommands test_commands(desktop, config->hosts, opener);
-  desktop.set_command_handler(&test_commands);
+  tess::shell::Dispatcher dispatcher(app, opener, config->hosts, &test_commands);
   desktop.set_art_handler(serve_test_art);
+#else
+  SpawnOpener opener;
+  tess::shell::Dispatcher dispatcher(app, opener, config->hosts);
 #endif
+  desktop.set_command_handler(&dispatcher);
   tray = std::make_unique<Tray>(Tray::Actions{.open = [&lifecycle]() { lifecycle.show_main_window(); },
                                               .quit = [&lifecycle]() { lifecycle.quit(); }});
+  const bool launch_at_login = app.state.settings.with([](const auto& s) { return s.settings.launch_at_login; });
   if (auto entry = autostart_entry_path()) {
     std::error_code ec;
     AutostartEntry autostart(*entry, std::filesystem::read_symlink("/proc/self/exe", ec));
-    sync_launch_at_login(autostart, shell.launch_at_login());
+    sync_launch_at_login(autostart, launch_at_login);
   } else {
-    spdlog::warn("tess_launcher_lib::desktop: cannot set launch at login to true: {}", entry.error());
+    spdlog::warn("tess_launcher_lib::desktop: cannot set launch at login to {}: {}", launch_at_login, entry.error());
   }
   const bool minimized = started_minimized(tray->host_available(), args);
   spdlog::info("tess_launcher_lib: start: minimized={}", minimized);

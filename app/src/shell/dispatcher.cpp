@@ -1,0 +1,318 @@
+#include "shell/dispatcher.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <future>
+#include <optional>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "config/settings.hpp"
+#include "desktop/main_loop.hpp"
+#include "desktop/window_commands.hpp"
+#include "json/json.hpp"
+#include "packs/records.hpp"
+#include "rt/pool.hpp"
+#include "shell/events.hpp"
+
+namespace tess::shell {
+
+namespace {
+
+struct MemoryInfo {
+  std::uint64_t total_mb = 0;
+  std::uint32_t max_mb = 0;
+};
+
+}  // namespace
+}  // namespace tess::shell
+
+template <>
+struct tess::json::Record<tess::shell::MemoryInfo> {
+  using T = tess::shell::MemoryInfo;
+  static constexpr std::string_view name = "MemoryInfo";
+  static constexpr auto fields =
+      std::tuple{field("totalMb", &T::total_mb, Absent::Required), field("maxMb", &T::max_mb, Absent::Required)};
+};
+
+namespace tess::shell {
+
+namespace {
+
+constexpr std::string_view kLauncherVersion = "0.1.16";
+
+using Answer = std::expected<std::string, CommandError>;
+
+struct Context {
+  App& app;
+  desktop::Opener& opener;
+  const desktop::AllowedHosts& hosts;
+  std::string_view command;
+};
+
+// ---- argument decoding -------------------------------------------------------------------------------
+
+template <class T> struct Decoder {
+  static std::expected<T, std::string> decode(const json::Value& value) {
+    auto decoded = json::from_value<T>(value);
+    if (!decoded) return std::unexpected(decoded.error().to_string());
+    return std::move(*decoded);
+  }
+};
+
+template <> struct Decoder<config::Settings> {
+  static std::expected<config::Settings, std::string> decode(const json::Value& value) {
+    auto decoded = config::settings_from_value(value);
+    if (!decoded) return std::unexpected(decoded.error().to_string());
+    return std::move(*decoded);
+  }
+};
+
+template <class T> struct IsOptionalArg : std::false_type {};
+template <class T> struct IsOptionalArg<std::optional<T>> : std::true_type {};
+
+// Reads one page argument; false (with the rejection text) when it is missing or does not decode. An
+// optional argument may be missing or null.
+template <class T>
+bool decode_arg(std::string_view command, const json::Value& args, std::string_view key, std::optional<T>& out,
+                std::string& rejection) {
+  const json::Value* value = args.find(key);
+  std::expected<T, std::string> decoded;
+  if constexpr (IsOptionalArg<T>::value) {
+    if (value == nullptr || value->is_null()) {
+      out.emplace();
+      return true;
+    }
+    auto inner = Decoder<typename T::value_type>::decode(*value);
+    if (inner) decoded = T(std::move(*inner));
+    else decoded = std::unexpected(std::move(inner.error()));
+  } else if (value == nullptr) {
+    decoded = std::unexpected(fmt::format("command {} missing required key {}", command, key));
+  } else {
+    decoded = Decoder<T>::decode(*value);
+  }
+  if (!decoded) {
+    rejection = fmt::format("invalid args `{}` for command `{}`: {}", key, command, decoded.error());
+    return false;
+  }
+  out.emplace(std::move(*decoded));
+  return true;
+}
+
+template <class... A, std::size_t... I>
+std::expected<std::tuple<A...>, std::string> decode_args(std::string_view command, const json::Value& args,
+                                                        const std::array<std::string_view, sizeof...(A)>& keys,
+                                                        std::index_sequence<I...>) {
+  [[maybe_unused]] const auto& unused = std::tie(command, args, keys);  // commands without page arguments
+  std::tuple<std::optional<A>...> slots;
+  std::string rejection;
+  const bool decoded = (decode_arg<A>(command, args, keys[I], std::get<I>(slots), rejection) && ...);
+  if (!decoded) return std::unexpected(std::move(rejection));
+  return std::tuple<A...>{std::move(*std::get<I>(slots))...};
+}
+
+// ---- the table ---------------------------------------------------------------------------------------
+
+using Runner = std::function<void(const Context&, const json::Value& args, const desktop::Reply&)>;
+
+struct Entry {
+  CommandInfo info;
+  Runner run;
+};
+
+void answer(const desktop::Reply& reply, Answer outcome) {
+  if (outcome) reply.value(std::move(*outcome));
+  else reply.error(outcome.error());
+}
+
+template <class... A>
+Entry command(std::string_view name, CommandKind kind, std::array<std::string_view, sizeof...(A)> keys,
+              Answer (*body)(const Context&, A...)) {
+  Runner run = [keys, body](const Context& ctx, const json::Value& args, const desktop::Reply& reply) {
+    auto decoded = decode_args<A...>(ctx.command, args, keys, std::index_sequence_for<A...>{});
+    if (!decoded) {
+      reply.text(decoded.error());
+      return;
+    }
+    answer(reply, std::apply([&](auto&&... a) { return body(ctx, std::move(a)...); }, std::move(*decoded)));
+  };
+  return Entry{CommandInfo{name, kind}, std::move(run)};
+}
+
+// ---- bodies ------------------------------------------------------------------------------------------
+
+Answer null_answer() { return std::string("null"); }
+
+// The bodies that other parts of the launcher bring; until then the call is refused.
+template <class... A> Answer not_available(const Context& ctx, A...) {
+  return std::unexpected(command_error("internal", fmt::format("{} is not available in this build", ctx.command)));
+}
+
+Answer answer_void(const std::expected<void, CommandError>& outcome) {
+  if (!outcome) return std::unexpected(outcome.error());
+  return null_answer();
+}
+
+// Window work belongs to the event loop; a worker hands it over and waits for the outcome. A handover that
+// never runs (the loop ended first) is a broken promise, which the runner reports as "internal".
+template <class F> Answer on_event_loop(F work) {
+  auto promise = std::make_shared<std::promise<Answer>>();
+  auto outcome = promise->get_future();
+  desktop::run_on_main_loop([promise, work = std::move(work)]() { promise->set_value(work()); });
+  return outcome.get();
+}
+
+Answer get_game(const Context& ctx) {
+  const auto mode = ctx.app.state.slot.running_mode();
+  if (!mode) return null_answer();
+  return json::write_compact(GameStatePayload{*mode, GameState::Running, false, std::nullopt, std::nullopt});
+}
+
+Answer get_memory_budget(const Context& ctx) {
+  return json::write_compact(MemoryInfo{ctx.app.state.memory.total_mb, ctx.app.state.memory.max_mb});
+}
+
+Answer get_launcher_version(const Context&) { return desktop::json_string(kLauncherVersion); }
+
+Answer stop_game(const Context& ctx) {
+  if (auto handles = ctx.app.state.slot.running_stop_handles()) {
+    handles->second->store(true);
+    handles->first->request_stop();
+  }
+  return null_answer();
+}
+
+Answer open_console(const Context& ctx) {
+  return on_event_loop([&windows = ctx.app.desktop]() { return answer_void(desktop::open_console(windows)); });
+}
+
+Answer open_web(const Context& ctx, std::string label, std::string url, std::string title) {
+  return on_event_loop([&windows = ctx.app.desktop, &hosts = ctx.hosts, label, url, title]() {
+    return answer_void(desktop::open_web(windows, hosts, label, url, title));
+  });
+}
+
+Answer open_external(const Context& ctx, std::string url) {
+  return answer_void(desktop::open_external(ctx.opener, ctx.hosts, url));
+}
+
+using Text = std::string;
+using Texts = std::vector<std::string>;
+using OptionalText = std::optional<std::string>;
+constexpr auto E = CommandKind::EventLoop;
+constexpr auto A = CommandKind::Async;
+constexpr auto B = CommandKind::Blocking;
+
+std::vector<Entry> build_table() {
+  using K = std::string_view;
+  using json::Uuid;
+  using packs::PackKind;
+  return {
+      command<Text>("play", E, {K("modeId")}, &not_available<Text>),
+      command<Text>("repair", E, {K("modeId")}, &not_available<Text>),
+      command<Text>("install", E, {K("modeId")}, &not_available<Text>),
+      command("stop_game", A, {}, &stop_game),
+      command("get_game", E, {}, &get_game),
+      command("get_modes", E, {}, &not_available<>),
+      command("get_memory_budget", E, {}, &get_memory_budget),
+      command("get_launcher_version", E, {}, &get_launcher_version),
+      command("get_accounts", E, {}, &not_available<>),
+      command<Uuid>("set_active_account", B, {K("uuid")}, &not_available<Uuid>),
+      command<Text>("add_offline_account", B, {K("username")}, &not_available<Text>),
+      command<Uuid>("remove_account", B, {K("uuid")}, &not_available<Uuid>),
+      command("begin_microsoft_login", A, {}, &not_available<>),
+      command("cancel_microsoft_login", E, {}, &not_available<>),
+      command("get_settings", E, {}, &not_available<>),
+      command<config::Settings>("set_settings", B, {K("settings")}, &not_available<config::Settings>),
+      command<Texts>("set_mode_order", B, {K("order")}, &not_available<Texts>),
+      command<Text>("get_playtime", B, {K("modeId")}, &not_available<Text>),
+      command<Text>("get_install_status", B, {K("modeId")}, &not_available<Text>),
+      command<Text>("uninstall", B, {K("modeId")}, &not_available<Text>),
+      command("open_console", A, {}, &open_console),
+      command<Text, Text, Text>("open_web", A, {K("label"), K("url"), K("title")}, &open_web),
+      command<Text>("open_external", E, {K("url")}, &open_external),
+      command("purge_data", B, {}, &not_available<>),
+      command<Text, Text>("import_options", B, {K("modeId"), K("path")}, &not_available<Text, Text>),
+      command<Text>("get_options_sources", B, {K("modeId")}, &not_available<Text>),
+      command<Text, PackKind>("packs_sources", B, {K("modeId"), K("kind")}, &not_available<Text, PackKind>),
+      command<Text, PackKind, Texts>("packs_import", B, {K("modeId"), K("kind"), K("paths")},
+                                     &not_available<Text, PackKind, Texts>),
+      command<Text>("mods_overview", A, {K("modeId")}, &not_available<Text>),
+      command<Text, Text, OptionalText, Text, std::uint32_t>(
+          "mods_search", A, {K("modeId"), K("query"), K("category"), K("sort"), K("offset")},
+          &not_available<Text, Text, OptionalText, Text, std::uint32_t>),
+      command<Text, Text>("mods_project", A, {K("modeId"), K("project")}, &not_available<Text, Text>),
+      command<Text>("mods_updates", A, {K("modeId")}, &not_available<Text>),
+      command<Text, Text>("mods_install", A, {K("modeId"), K("project")}, &not_available<Text, Text>),
+      command<Text, Texts>("mods_force_import", B, {K("modeId"), K("paths")}, &not_available<Text, Texts>),
+      command<Text, Text>("mods_remove", A, {K("modeId"), K("project")}, &not_available<Text, Text>),
+      command<Text, Text, bool>("mods_set_enabled", A, {K("modeId"), K("project"), K("enabled")},
+                                &not_available<Text, Text, bool>),
+      command<Text, Text>("mods_update", A, {K("modeId"), K("project")}, &not_available<Text, Text>),
+      command<Text, Text, Text>("mods_set_version", A, {K("modeId"), K("project"), K("version")},
+                                &not_available<Text, Text, Text>),
+      command<Text>("mods_import_sources", A, {K("modeId")}, &not_available<Text>),
+      command<Uuid>("get_tessaly_account", A, {K("uuid")}, &not_available<Uuid>),
+      command<Text>("get_mode_news", A, {K("modeId")}, &not_available<Text>),
+      command("get_feed", A, {}, &not_available<>),
+      command("get_player_counts", A, {}, &not_available<>),
+      command("get_discord_online", A, {}, &not_available<>),
+      command<Text>("ping_mode", A, {K("modeId")}, &not_available<Text>),
+  };
+}
+
+const std::vector<Entry>& table() {
+  static const std::vector<Entry> entries = build_table();
+  return entries;
+}
+
+// A body that throws is answered as a lost task would be: "internal" with what it threw.
+void run_guarded(const Entry& entry, const Context& ctx, const json::Value& args, const desktop::Reply& reply) {
+  try {
+    entry.run(ctx, args, reply);
+  } catch (...) {
+    reply.error(command_error("internal", rt::detail::describe_current_exception()));
+  }
+}
+
+}  // namespace
+
+std::span<const CommandInfo> command_table() {
+  static const std::vector<CommandInfo> infos = [] {
+    std::vector<CommandInfo> out;
+    for (const Entry& e : table()) out.push_back(e.info);
+    return out;
+  }();
+  return infos;
+}
+
+Dispatcher::Dispatcher(App& app, desktop::Opener& opener, desktop::AllowedHosts hosts,
+                       desktop::CommandHandler* fallback)
+    : app_(app), opener_(opener), hosts_(std::move(hosts)), fallback_(fallback) {}
+
+void Dispatcher::handle(desktop::CommandCall call, desktop::Reply reply) {
+  const auto& entries = table();
+  const auto found = std::find_if(entries.begin(), entries.end(),
+                                  [&](const Entry& e) { return e.info.name == call.name; });
+  if (found == entries.end()) {
+    if (fallback_ != nullptr) fallback_->handle(std::move(call), std::move(reply));
+    else reply.text(fmt::format("Command {} not found", call.name));
+    return;
+  }
+  const Entry& entry = *found;
+  auto args = json::read_bytes<json::Value>(call.args_json).value_or(json::Value());
+  auto job = [this, &entry, args = std::move(args), reply = std::move(reply)]() {
+    run_guarded(entry, Context{app_, opener_, hosts_, entry.info.name}, args, reply);
+  };
+  switch (entry.info.kind) {
+    case CommandKind::EventLoop: job(); break;
+    case CommandKind::Async: app_.runtime.tasks().post(std::move(job)); break;
+    case CommandKind::Blocking: app_.runtime.blocking().post(std::move(job)); break;
+  }
+}
+
+}  // namespace tess::shell

@@ -1,0 +1,120 @@
+#pragma once
+// The events the shell pushes to the page, and the two sinks through which core code reports: progress
+// of an installation, and the output and exit of a game. Every event but "tess://game-log" goes to every
+// window; emitting never fails its caller.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "accounts/records.hpp"
+#include "install/progress.hpp"
+#include "json/json.hpp"
+#include "shell/app.hpp"
+#include "shell/command_errors.hpp"
+#include "shell/game_services.hpp"
+
+namespace tess::shell {
+
+inline constexpr std::string_view kProgressEvent = "tess://progress";
+inline constexpr std::string_view kGameStateEvent = "tess://game-state";
+inline constexpr std::string_view kGameLogEvent = "tess://game-log";
+inline constexpr std::string_view kModesChangedEvent = "tess://modes-changed";
+inline constexpr std::string_view kMsLoginEvent = "tess://ms-login";
+inline constexpr std::string_view kConsoleWindow = "console";
+
+enum class GameState { Installing, Updating, Verifying, Running, Stopped };
+
+// How log lines write a state: "Installing", "Updating", ...
+std::string_view game_state_display(GameState state);
+
+struct GameStatePayload {
+  std::string mode_id;
+  GameState state{};
+  bool background = false;
+  std::optional<std::int64_t> exit_code;  // only when the game's exit code is known
+  std::optional<CommandError> error;      // only when the operation failed or the game crashed
+};
+
+// Presence first (installing, updating, verifying: installing; running: playing since now; stopped or a
+// mode the catalog does not know: in the launcher), then "tess://game-state" with background false.
+void set_game_state(App& app, const std::string& mode_id, GameState state,
+                    std::optional<std::int32_t> exit_code = std::nullopt,
+                    std::optional<CommandError> error = std::nullopt);
+// The background updater's announcement: background true, no exit code, presence untouched.
+void emit_background_game_state(App& app, const std::string& mode_id, GameState state,
+                                std::optional<CommandError> error = std::nullopt);
+
+// The outcome of a Microsoft sign-in, tagged by "state".
+struct MsLoginSuccess {
+  accounts::Account account;
+};
+struct MsLoginError {
+  CommandError error;
+};
+struct MsLoginCancelled {};
+struct MsLoginEvent {
+  using Variant = std::variant<MsLoginSuccess, MsLoginError, MsLoginCancelled>;
+  Variant value;
+};
+
+void emit_ms_login(App& app, const MsLoginEvent& event);
+
+// Turns each record into one "tess://progress" with "background" after the record's own keys.
+install::ProgressSink make_progress_sink(App& app, bool background);
+
+// The sink of one game: stdout and stderr lines to its console feed (stderr also into the 60-line tail),
+// and its exit into the slot, with a crash summary unless the player stopped it, it exited with 0, or it
+// was taken over and its code is unknown. Creating it starts the game's console feed, which ends when the
+// last copy of the sink goes.
+GameEventSink make_game_event_sink(App& app, std::string mode_id, StopFlag stop, bool adopted);
+
+}  // namespace tess::shell
+
+template <>
+struct tess::json::UnitEnum<tess::shell::GameState> {
+  using S = tess::shell::GameState;
+  static constexpr std::array variants{
+      std::pair{S::Installing, std::string_view{"installing"}}, std::pair{S::Updating, std::string_view{"updating"}},
+      std::pair{S::Verifying, std::string_view{"verifying"}}, std::pair{S::Running, std::string_view{"running"}},
+      std::pair{S::Stopped, std::string_view{"stopped"}}};
+};
+
+template <>
+struct tess::json::Record<tess::shell::GameStatePayload> {
+  using T = tess::shell::GameStatePayload;
+  static constexpr std::string_view name = "GameStatePayload";
+  static constexpr auto fields =
+      std::tuple{field("modeId", &T::mode_id, Absent::Required), field("state", &T::state, Absent::Required),
+                 field("background", &T::background, Absent::Required),
+                 field("exitCode", &T::exit_code, Absent::Optional, WriteNone::Omit),
+                 field("error", &T::error, Absent::Optional, WriteNone::Omit)};
+};
+
+template <>
+struct tess::json::Record<tess::shell::MsLoginSuccess> {
+  using T = tess::shell::MsLoginSuccess;
+  static constexpr std::string_view name = "variant MsLoginEvent::Success";
+  static constexpr auto fields = std::tuple{field("account", &T::account, Absent::Required)};
+};
+
+template <>
+struct tess::json::Record<tess::shell::MsLoginError> {
+  using T = tess::shell::MsLoginError;
+  static constexpr std::string_view name = "variant MsLoginEvent::Error";
+  static constexpr auto fields = std::tuple{field("error", &T::error, Absent::Required)};
+};
+
+template <>
+struct tess::json::Record<tess::shell::MsLoginCancelled> {
+  static constexpr std::string_view name = "variant MsLoginEvent::Cancelled";
+  static constexpr auto fields = std::tuple{};
+};
+
+template <>
+struct tess::json::TaggedEnum<tess::shell::MsLoginEvent> {
+  static constexpr std::string_view name = "MsLoginEvent";
+  static constexpr std::string_view tag = "state";
+  static constexpr std::array<std::string_view, 3> names{"success", "error", "cancelled"};
+};

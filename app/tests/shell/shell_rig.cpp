@@ -1,0 +1,108 @@
+#include "shell_rig.hpp"
+
+#include <algorithm>
+
+namespace tess::shell::testing {
+
+std::vector<Emitted> FakeDesktop::events() const {
+  std::lock_guard lock(mutex_);
+  return events_;
+}
+
+std::vector<Emitted> FakeDesktop::events_named(std::string_view event) const {
+  std::vector<Emitted> out;
+  for (auto& e : events()) {
+    if (e.event == event) out.push_back(e);
+  }
+  return out;
+}
+
+bool FakeDesktop::wait_for(const std::function<bool(const std::vector<Emitted>&)>& ready) const {
+  std::unique_lock lock(mutex_);
+  return cv_.wait_for(lock, std::chrono::seconds(10), [&] { return ready(events_); });
+}
+
+bool FakeDesktop::wait_for_count(std::string_view event, std::size_t count) const {
+  return wait_for([&](const std::vector<Emitted>& all) {
+    return static_cast<std::size_t>(std::count_if(all.begin(), all.end(),
+                                                  [&](const Emitted& e) { return e.event == event; })) >= count;
+  });
+}
+
+std::vector<std::string> FakeDesktop::window_labels() const {
+  std::lock_guard lock(mutex_);
+  return windows_;
+}
+
+bool FakeDesktop::exists(std::string_view label) const {
+  std::lock_guard lock(mutex_);
+  return std::find(windows_.begin(), windows_.end(), label) != windows_.end();
+}
+
+bool FakeDesktop::is_visible(std::string_view label) const { return exists(label); }
+
+std::expected<void, std::string> FakeDesktop::open_app_window(const desktop::WindowSpec& spec) {
+  std::lock_guard lock(mutex_);
+  windows_.push_back(spec.label);
+  return {};
+}
+
+std::expected<void, std::string> FakeDesktop::open_web_window(const desktop::WindowSpec& spec) {
+  return open_app_window(spec);
+}
+
+void FakeDesktop::emit(std::string_view event, std::string payload_json, std::optional<std::string> target) {
+  {
+    std::lock_guard lock(mutex_);
+    events_.push_back(Emitted{std::string(event), std::move(payload_json), std::move(target)});
+  }
+  cv_.notify_all();
+}
+
+Result<std::shared_ptr<TrackedGame>> ScriptedGames::play_mode(const modes::GameMode& mode, const accounts::Account&,
+                                                              std::uint32_t heap_mb, install::ProgressSink progress,
+                                                              GameEventSink events) {
+  last_heap_mb = heap_mb;
+  if (!play) return fail(error::Launch{"no game in this test"});
+  return play(mode, std::move(progress), std::move(events));
+}
+
+Status ScriptedGames::run_install_guarded(const modes::GameMode& mode, install::ProgressSink progress) {
+  if (!install) return fail(error::Launch{"no install in this test"});
+  return install(mode, std::move(progress));
+}
+
+Status ScriptedGames::run_repair_guarded(const modes::GameMode& mode, install::ProgressSink progress) {
+  if (!repair) return fail(error::Launch{"no repair in this test"});
+  return repair(mode, std::move(progress));
+}
+
+std::shared_ptr<TrackedGame> ScriptedGames::reattach_game(const launch::RunningGame&, GameEventSink events) {
+  return reattach ? reattach(std::move(events)) : nullptr;
+}
+
+std::string ScriptedGames::crash_summary(const std::vector<std::string>& lines, std::optional<std::int32_t> code) {
+  std::string out = code ? "code " + std::to_string(*code) : "no code";
+  for (const auto& l : lines) out += "|" + l;
+  return out;
+}
+
+ShellRig::ShellRig() {
+  auto opened = AppState::open(dir.path(), PresenceSender(PresenceInput{}));
+  EXPECT_TRUE(opened.has_value());
+  state = std::move(*opened);
+  runtime = std::make_unique<Runtime>();
+  app = std::make_unique<App>(App{*state, desktop, *runtime, games});
+  dispatcher = std::make_unique<Dispatcher>(*app, opener, desktop::AllowedHosts{});
+}
+
+std::string ShellRig::call(const std::string& name, const std::string& args_json) {
+  auto promise = std::make_shared<std::promise<std::string>>();
+  auto envelope = promise->get_future();
+  dispatcher->handle(desktop::CommandCall{name, args_json, "main", "app://localhost"},
+                     desktop::Reply(name, [promise](std::string e) { promise->set_value(std::move(e)); }));
+  if (envelope.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return "(no answer)";
+  return envelope.get();
+}
+
+}  // namespace tess::shell::testing

@@ -1,0 +1,116 @@
+#pragma once
+// What shell tests run against: a desktop that records every emitted event (from any thread), a scripted
+// game side, the application state of a temporary data folder, and a call helper that waits for a
+// command's answer envelope.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "desktop/window_system.hpp"
+#include "shell/app.hpp"
+#include "shell/dispatcher.hpp"
+#include "support/temp_dir.hpp"
+
+namespace tess::shell::testing {
+
+struct Emitted {
+  std::string event;
+  std::string payload;
+  std::optional<std::string> target;
+  friend bool operator==(const Emitted&, const Emitted&) = default;
+};
+
+class FakeDesktop final : public desktop::WindowSystem {
+ public:
+  std::vector<Emitted> events() const;
+  std::vector<Emitted> events_named(std::string_view event) const;
+  // Waits (at most 10 s) until `ready` holds over the events; returns what it gives at the end.
+  bool wait_for(const std::function<bool(const std::vector<Emitted>&)>& ready) const;
+  bool wait_for_count(std::string_view event, std::size_t count) const;
+
+  std::vector<std::string> window_labels() const override;
+  bool exists(std::string_view label) const override;
+  bool is_visible(std::string_view label) const override;
+  void show(std::string_view) override {}
+  void hide(std::string_view) override {}
+  void unminimize(std::string_view) override {}
+  void focus(std::string_view) override {}
+  std::expected<void, std::string> open_app_window(const desktop::WindowSpec& spec) override;
+  std::expected<void, std::string> open_web_window(const desktop::WindowSpec& spec) override;
+  void emit(std::string_view event, std::string payload_json, std::optional<std::string> target) override;
+  void quit(int) override {}
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::condition_variable cv_;
+  std::vector<Emitted> events_;
+  std::vector<std::string> windows_{"main"};
+};
+
+// A game the scripted side hands out: records the gate and stop requests.
+class FakeGame final : public TrackedGame {
+ public:
+  void open_gate() override { gate_opened = true; }
+  void request_stop() override { ++stop_requests; }
+  std::atomic<bool> gate_opened{false};
+  std::atomic<int> stop_requests{0};
+};
+
+class FakeOpener final : public desktop::Opener {
+ public:
+  std::expected<void, std::string> open_url(const std::string& url) override {
+    opened.push_back(url);
+    return {};
+  }
+  std::vector<std::string> opened;
+};
+
+// The game side as a test scripts it: each operation runs the test's function when set.
+class ScriptedGames final : public GameServices {
+ public:
+  std::function<Result<std::shared_ptr<TrackedGame>>(const modes::GameMode&, install::ProgressSink, GameEventSink)>
+      play;
+  std::function<Status(const modes::GameMode&, install::ProgressSink)> install;
+  std::function<Status(const modes::GameMode&, install::ProgressSink)> repair;
+  std::optional<launch::RunningGame> running;
+  std::function<std::shared_ptr<TrackedGame>(GameEventSink)> reattach;
+
+  Result<std::shared_ptr<TrackedGame>> play_mode(const modes::GameMode& mode, const accounts::Account&, std::uint32_t heap_mb,
+                                                 install::ProgressSink progress, GameEventSink events) override;
+  Status run_install_guarded(const modes::GameMode& mode, install::ProgressSink progress) override;
+  Status run_repair_guarded(const modes::GameMode& mode, install::ProgressSink progress) override;
+  std::optional<launch::RunningGame> load_running_game() override { return running; }
+  std::shared_ptr<TrackedGame> reattach_game(const launch::RunningGame&, GameEventSink events) override;
+  std::string crash_summary(const std::vector<std::string>& lines, std::optional<std::int32_t> code) override;
+
+  std::atomic<std::uint32_t> last_heap_mb{0};
+};
+
+// One application over a temporary data folder. Members are destroyed in reverse: the runtime (joining
+// every task) goes before anything the tasks use.
+struct ShellRig {
+  ShellRig();
+
+  // Calls a command as the page would and waits for its envelope ({"ok":..} or {"err":..}).
+  std::string call(const std::string& name, const std::string& args_json = "{}");
+
+  test::TempDir dir;
+  FakeDesktop desktop;
+  ScriptedGames games;
+  FakeOpener opener;
+  std::unique_ptr<AppState> state;
+  std::unique_ptr<Runtime> runtime;
+  std::unique_ptr<App> app;
+  std::unique_ptr<Dispatcher> dispatcher;
+};
+
+}  // namespace tess::shell::testing
