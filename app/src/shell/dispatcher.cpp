@@ -17,6 +17,7 @@
 #include "json/json.hpp"
 #include "packs/records.hpp"
 #include "rt/pool.hpp"
+#include "server/commands.hpp"
 #include "shell/events.hpp"
 
 namespace tess::shell {
@@ -200,6 +201,20 @@ Answer open_external(const Context& ctx, std::string url) {
   return answer_void(desktop::open_external(ctx.opener, ctx.hosts, url));
 }
 
+// A core result written as the command's page form.
+template <class T> Answer page_form(const Result<T>& result) {
+  if (!result) return std::unexpected(command_error_from_core(result.error()));
+  return json::write_compact(*result);
+}
+
+Answer get_feed(const Context& ctx) { return page_form(server::get_feed(*ctx.app.state.launcher)); }
+
+Answer get_discord_online(const Context& ctx) {
+  const auto online = server::get_discord_online(*ctx.app.state.launcher);
+  if (!online) return std::unexpected(command_error_from_core(online.error()));
+  return *online ? std::to_string(**online) : null_answer();
+}
+
 using Text = std::string;
 using Texts = std::vector<std::string>;
 using OptionalText = std::optional<std::string>;
@@ -258,9 +273,9 @@ std::vector<Entry> build_table() {
       command<Text>("mods_import_sources", A, {K("modeId")}, &not_available<Text>),
       command<Uuid>("get_tessaly_account", A, {K("uuid")}, &not_available<Uuid>),
       command<Text>("get_mode_news", A, {K("modeId")}, &not_available<Text>),
-      command("get_feed", A, {}, &not_available<>),
+      command("get_feed", A, {}, &get_feed),
       command("get_player_counts", A, {}, &not_available<>),
-      command("get_discord_online", A, {}, &not_available<>),
+      command("get_discord_online", A, {}, &get_discord_online),
       command<Text>("ping_mode", A, {K("modeId")}, &not_available<Text>),
   };
 }
