@@ -1,5 +1,7 @@
 #include "shell_rig.hpp"
 
+#include <glib.h>
+
 #include <algorithm>
 
 namespace tess::shell::testing {
@@ -101,7 +103,13 @@ std::string ShellRig::call(const std::string& name, const std::string& args_json
   auto envelope = promise->get_future();
   dispatcher->handle(desktop::CommandCall{name, args_json, "main", "app://localhost"},
                      desktop::Reply(name, [promise](std::string e) { promise->set_value(std::move(e)); }));
-  if (envelope.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return "(no answer)";
+  // Answers reach the page on the event loop: this thread plays it while it waits.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (envelope.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready) {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    if (std::chrono::steady_clock::now() > deadline) return "(no answer)";
+  }
   return envelope.get();
 }
 
