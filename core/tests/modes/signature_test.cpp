@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "modes/manifests.hpp"
 #include "support/fake_catalog.hpp"
 
 namespace tess::modes {
@@ -12,13 +13,9 @@ namespace {
 
 using test::base64;
 using test::CatalogSigner;
+using test::invalid_text;
 
 constexpr std::string_view manifest = R"({"schema":1,"published":7,"modes":[]})";
-
-std::string error_text(const Status& s) {
-  const auto* e = s.error().get_if<error::InvalidData>();
-  return e ? e->text : core_error_debug(s.error());
-}
 
 // The scalar k = SHA-512(R || A || M) mod L of the verification equation.
 std::array<unsigned char, 32> challenge(const unsigned char* r, const VerifyingKey& key, std::string_view m) {
@@ -78,7 +75,7 @@ TEST(ManifestSignature, RefusesWithTheReasonInItsText) {
     SCOPED_TRACE(c.what);
     const auto r = verify_manifest_signature(c.manifest, c.signature, c.key);
     ASSERT_FALSE(r);
-    EXPECT_EQ(error_text(r), "modes manifest signature " + std::string(c.expected));
+    EXPECT_EQ(invalid_text(r.error()), "modes manifest signature " + std::string(c.expected));
   }
 }
 
@@ -109,7 +106,7 @@ TEST(ManifestSignature, RefusesASmallOrderR) {
 
   const auto r = verify_manifest_signature(manifest, base64({reinterpret_cast<char*>(sig), 64}), signer.key());
   ASSERT_FALSE(r);
-  EXPECT_EQ(error_text(r), "modes manifest signature does not match");
+  EXPECT_EQ(invalid_text(r.error()), "modes manifest signature does not match");
 }
 
 // S + L gives the same point [S]B, so the plain equation still holds; S must be below the group order.
@@ -128,7 +125,7 @@ TEST(ManifestSignature, RefusesANonCanonicalS) {
   ASSERT_EQ(carry, 0u);
   const auto r = verify_manifest_signature(manifest, base64(raw), signer.key());
   ASSERT_FALSE(r);
-  EXPECT_EQ(error_text(r), "modes manifest signature does not match");
+  EXPECT_EQ(invalid_text(r.error()), "modes manifest signature does not match");
 }
 
 // With the identity as key, R the identity and S = 0 satisfy the plain equation for any message.
@@ -138,7 +135,7 @@ TEST(ManifestSignature, RefusesASmallOrderKey) {
   const unsigned char sig[64] = {1};
   const auto r = verify_manifest_signature(manifest, base64({reinterpret_cast<const char*>(sig), 64}), identity);
   ASSERT_FALSE(r);
-  EXPECT_EQ(error_text(r), "modes manifest signature does not match");
+  EXPECT_EQ(invalid_text(r.error()), "modes manifest signature does not match");
 }
 
 TEST(VerifyingKeyText, DecodesSixtyFourHexDigitsOfAValidPoint) {
@@ -162,7 +159,7 @@ TEST(VerifyingKeyText, DecodesSixtyFourHexDigitsOfAValidPoint) {
     SCOPED_TRACE(c.text);
     auto r = decode_verifying_key(c.text);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().get_if<error::InvalidData>()->text, c.expected);
+    EXPECT_EQ(invalid_text(r.error()), c.expected);
   }
   EXPECT_TRUE(modes_public_key()) << "the build's key must decode";
 }

@@ -42,4 +42,11 @@ std::string base64(std::string_view bytes) {
   return out;
 }
 
+std::string service_root(const FakeHttpServer& server) { return server.base_url() + "/"; }
+
+void serve_catalog(FakeHttpServer& server, std::string manifest, std::string signature) {
+  server.serve("/v1/modes.json", Reply::json(std::move(manifest)));
+  server.serve("/v1/modes.json.sig", Reply::ok(std::move(signature)));
+}
+
 }  // namespace tess::test

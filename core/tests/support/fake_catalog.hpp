@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "modes/signature.hpp"
+#include "support/fake_http.hpp"
 
 namespace tess::test {
 
@@ -28,5 +29,10 @@ class CatalogSigner {
 };
 
 std::string base64(std::string_view bytes);
+
+// The service root on the fake: "http://127.0.0.1:<port>/".
+std::string service_root(const FakeHttpServer& server);
+// Serves the manifest at v1/modes.json and its signature beside it at v1/modes.json.sig.
+void serve_catalog(FakeHttpServer& server, std::string manifest, std::string signature);
 
 }  // namespace tess::test
