@@ -2,18 +2,24 @@
 // The core's launcher state: built once while the application starts and shared by every command, task
 // and background loop until the process ends. It holds where the launcher keeps its files, the one HTTP
 // client with its default context, the web endpoints, the platform that version rules are checked
-// against, the secrets store, and what keeps work on a mode in order: one lock per mode and the install
-// token that quitting and the purge cancel.
+// against, the secrets store, the mode catalog with its art cache, and what keeps work on a mode in order:
+// one lock per mode and the install token that quitting and the purge cancel.
 
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "accounts/secrets.hpp"
 #include "endpoints/endpoints.hpp"
 #include "error/core_error.hpp"
 #include "launcher/mode_locks.hpp"
+#include "modes/art_cache.hpp"
+#include "modes/catalog.hpp"
+#include "modes/service.hpp"
+#include "modes/signature.hpp"
 #include "net/client.hpp"
 #include "platform/platform.hpp"
 #include "rt/cancel.hpp"
@@ -26,12 +32,16 @@ struct LauncherSettings {
   endpoints::Endpoints endpoints = endpoints::build_endpoints(endpoints::Hosts::production());
   platform::Platform platform = platform::host_platform();
   net::ClientSettings client;
+  // The network's launcher service (catalog, art, client mods), ending in "/", and the key its catalogs are
+  // signed with (none: the key of the build).
+  std::string service_root = modes::launcher_service_root();
+  std::optional<modes::VerifyingKey> catalog_key;
 };
 
 class Launcher {
  public:
   Launcher(std::filesystem::path data_dir, std::shared_ptr<accounts::SecretStore> secrets, net::NetContext net,
-           LauncherSettings settings);
+           LauncherSettings settings, modes::ModeCatalog catalog);
   Launcher(const Launcher&) = delete;
   Launcher& operator=(const Launcher&) = delete;
 
@@ -41,6 +51,22 @@ class Launcher {
   const net::NetContext& net() const { return net_; }
   const endpoints::Endpoints& endpoints() const { return endpoints_; }
   const platform::Platform& platform() const { return platform_; }
+
+  // The modes on offer: the cached or built-in catalog loaded at start, replaced whole by each refresh that
+  // brings a newer signed one. Readers take copies (`find_mode`, `catalog_snapshot`).
+  const modes::ModeCatalog& catalog() const { return catalog_; }
+  const modes::ArtCache& art_cache() const { return art_cache_; }
+
+  // One refresh of the catalog from the launcher service: whether the mode list changed, or why it was not
+  // refreshed (the held catalog then stays as it was). One refresh at a time.
+  Result<bool> refresh_catalog();
+  // Caches the art of every mode now held; a picture that cannot be fetched is logged and skipped.
+  void prefetch_art() const;
+  // Deletes cached art that no mode now held uses. Only after a successful refresh: a failed one says
+  // nothing about what the network still names.
+  void prune_art() const;
+  // A picture for the page, only when a mode of the catalog names it: from the cache, else fetched once.
+  Result<modes::ArtPicture> mode_art(std::string_view url) const;
 
   // Serialises the game token renewals of every account; held across their requests.
   std::mutex& renewal_lock() { return renewal_lock_; }
@@ -63,6 +89,8 @@ class Launcher {
   net::NetContext net_;
   endpoints::Endpoints endpoints_;
   platform::Platform platform_;
+  modes::ModeCatalog catalog_;
+  modes::ArtCache art_cache_;
   std::mutex renewal_lock_;
   ModeLocks instance_locks_;
   ModeLocks mods_file_locks_;
@@ -71,13 +99,15 @@ class Launcher {
 };
 
 // Assembles the launcher state around an opened secrets store: a new shared client, the endpoints and the
-// platform of the settings, no mode locks yet and a fresh install token.
+// platform of the settings, the catalog from its cache or the built-in manifest, no mode locks yet and a
+// fresh install token. The catalog fails to load only when the build's service root, key or built-in
+// manifest is broken, which no run can mend: the program then stops with the reason.
 std::unique_ptr<Launcher> build_launcher(std::filesystem::path data_dir,
                                          std::shared_ptr<accounts::SecretStore> secrets,
                                          LauncherSettings settings = {});
 
 // Opens the secrets store of the data directory, then builds the launcher state; the store's failure
-// (the Keyring error) is returned and no state exists.
+// (the Keyring error) or the catalog's is returned and no state exists.
 Result<std::unique_ptr<Launcher>> open_launcher(const std::filesystem::path& data_dir, LauncherSettings settings = {});
 
 }  // namespace tess::launcher

@@ -96,6 +96,16 @@ Result<ArtPicture> fetch_art(const ArtCache& cache, const net::NetContext& net, 
   return ArtPicture{std::move(response->body), file->content_type};
 }
 
+Result<ArtPicture> fetch_catalog_art(const ArtCache& cache, const net::NetContext& net,
+                                     const std::vector<GameMode>& modes, std::string_view url) {
+  for (const auto& mode : modes) {
+    for (const auto& art : mode_art_urls(mode)) {
+      if (art == url) return fetch_art(cache, net, url);
+    }
+  }
+  return fail(invalid_data(fmt::format("{}: not art of the catalog", url)));
+}
+
 void prefetch_mode_art(const ArtCache& cache, const net::NetContext& net, const std::vector<GameMode>& modes) {
   for (const auto& mode : modes) {
     for (const auto& url : mode_art_urls(mode)) {

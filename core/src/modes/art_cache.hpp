@@ -58,6 +58,12 @@ Result<ArtFile> art_file_name(const ArtCache& cache, std::string_view url);
 // The picture from disk, or downloaded (one GET, 30 s for the whole exchange, at most 8 MiB) and stored.
 Result<ArtPicture> fetch_art(const ArtCache& cache, const net::NetContext& net, std::string_view url);
 
+// A picture the page asks for: only one that a mode of `modes` names (the current catalog), so the page
+// cannot make the launcher fetch and keep other files of the service; then as `fetch_art`.
+// InvalidData "{url}: not art of the catalog".
+Result<ArtPicture> fetch_catalog_art(const ArtCache& cache, const net::NetContext& net,
+                                     const std::vector<GameMode>& modes, std::string_view url);
+
 // Every art URL of every mode, one after another; a failure is logged ("mode art not cached") and skipped.
 void prefetch_mode_art(const ArtCache& cache, const net::NetContext& net, const std::vector<GameMode>& modes);
 
