@@ -17,20 +17,6 @@ using test::invalid_text;
 
 constexpr std::string_view manifest = R"({"schema":1,"published":7,"modes":[]})";
 
-// The scalar k = SHA-512(R || A || M) mod L of the verification equation.
-std::array<unsigned char, 32> challenge(const unsigned char* r, const VerifyingKey& key, std::string_view m) {
-  crypto_hash_sha512_state st;
-  crypto_hash_sha512_init(&st);
-  crypto_hash_sha512_update(&st, r, 32);
-  crypto_hash_sha512_update(&st, key.bytes.data(), 32);
-  crypto_hash_sha512_update(&st, reinterpret_cast<const unsigned char*>(m.data()), m.size());
-  unsigned char h[64];
-  crypto_hash_sha512_final(&st, h);
-  std::array<unsigned char, 32> k{};
-  crypto_core_ed25519_scalar_reduce(k.data(), h);
-  return k;
-}
-
 TEST(ManifestSignature, AcceptsTheSignatureOfTheExactBytes) {
   const CatalogSigner signer;
   const std::string sig = signer.sign(manifest);
@@ -90,40 +76,24 @@ TEST(ManifestSignature, EightyEightCharactersDecodeToSixtyFourBytes) {
 // [S]B = R + [k]A; only the strict form refuses it.
 TEST(ManifestSignature, RefusesASmallOrderR) {
   const CatalogSigner signer;
-  unsigned char sig[64] = {1};  // R: the identity point's encoding
-  const auto k = challenge(sig, signer.key(), manifest);
-  unsigned char a[64] = {};
-  const auto scalar = signer.secret_scalar();
-  std::memcpy(a, scalar.data(), 32);
-  unsigned char a_reduced[32];
-  crypto_core_ed25519_scalar_reduce(a_reduced, a);
-  crypto_core_ed25519_scalar_mul(sig + 32, k.data(), a_reduced);
+  const std::string raw = signer.forge_raw_with_small_order_r(manifest);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(raw.data());
+  const auto k = test::ed25519_challenge(bytes, signer.key(), manifest);
   unsigned char sb[32];
   unsigned char ka[32];
-  ASSERT_EQ(crypto_scalarmult_ed25519_base_noclamp(sb, sig + 32), 0);
+  ASSERT_EQ(crypto_scalarmult_ed25519_base_noclamp(sb, bytes + 32), 0);
   ASSERT_EQ(crypto_scalarmult_ed25519_noclamp(ka, k.data(), signer.key().bytes.data()), 0);
   ASSERT_EQ(std::memcmp(sb, ka, 32), 0) << "the forged signature must satisfy the plain equation";
 
-  const auto r = verify_manifest_signature(manifest, base64({reinterpret_cast<char*>(sig), 64}), signer.key());
+  const auto r = verify_manifest_signature(manifest, base64(raw), signer.key());
   ASSERT_FALSE(r);
   EXPECT_EQ(invalid_text(r.error()), "modes manifest signature does not match");
 }
 
 // S + L gives the same point [S]B, so the plain equation still holds; S must be below the group order.
 TEST(ManifestSignature, RefusesANonCanonicalS) {
-  static constexpr unsigned char order[32] = {0xed, 0xd3, 0xf5, 0x5c, 0x1a, 0x63, 0x12, 0x58, 0xd6, 0x9c, 0xf7,
-                                              0xa2, 0xde, 0xf9, 0xde, 0x14, 0,    0,    0,    0,    0,    0,
-                                              0,    0,    0,    0,    0,    0,    0,    0,    0,    0x10};
   const CatalogSigner signer;
-  std::string raw = signer.sign_raw(manifest);
-  unsigned carry = 0;
-  for (int i = 0; i < 32; ++i) {
-    const unsigned sum = static_cast<unsigned char>(raw[32 + i]) + order[i] + carry;
-    raw[32 + i] = static_cast<char>(sum & 0xff);
-    carry = sum >> 8;
-  }
-  ASSERT_EQ(carry, 0u);
-  const auto r = verify_manifest_signature(manifest, base64(raw), signer.key());
+  const auto r = verify_manifest_signature(manifest, base64(signer.sign_raw_with_unreduced_s(manifest)), signer.key());
   ASSERT_FALSE(r);
   EXPECT_EQ(invalid_text(r.error()), "modes manifest signature does not match");
 }

@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <cstddef>
 #include <cstring>
 #include <stdexcept>
 
@@ -28,10 +29,31 @@ std::string CatalogSigner::sign_raw(std::string_view manifest) const {
 
 std::string CatalogSigner::sign(std::string_view manifest) const { return base64(sign_raw(manifest)); }
 
-std::array<unsigned char, 32> CatalogSigner::secret_scalar() const {
-  std::array<unsigned char, 32> scalar{};
-  crypto_sign_ed25519_sk_to_curve25519(scalar.data(), secret_key_.data());
-  return scalar;
+std::string CatalogSigner::sign_raw_with_unreduced_s(std::string_view manifest) const {
+  static constexpr unsigned char order[32] = {0xed, 0xd3, 0xf5, 0x5c, 0x1a, 0x63, 0x12, 0x58, 0xd6, 0x9c, 0xf7,
+                                              0xa2, 0xde, 0xf9, 0xde, 0x14, 0,    0,    0,    0,    0,    0,
+                                              0,    0,    0,    0,    0,    0,    0,    0,    0,    0x10};
+  std::string raw = sign_raw(manifest);
+  unsigned carry = 0;
+  for (std::size_t i = 0; i < 32; ++i) {
+    const unsigned sum = static_cast<unsigned char>(raw[32 + i]) + order[i] + carry;
+    raw[32 + i] = static_cast<char>(sum & 0xff);
+    carry = sum >> 8;
+  }
+  // A signature's S is below the order, far from 2^256, so the sum always fits.
+  return raw;
+}
+
+std::string CatalogSigner::forge_raw_with_small_order_r(std::string_view manifest) const {
+  unsigned char sig[64] = {1};  // R: the identity point's encoding
+  const auto k = ed25519_challenge(sig, key(), manifest);
+  // a: the clamped secret scalar, reduced.
+  unsigned char a[64] = {};
+  crypto_sign_ed25519_sk_to_curve25519(a, secret_key_.data());
+  unsigned char a_reduced[32];
+  crypto_core_ed25519_scalar_reduce(a_reduced, a);
+  crypto_core_ed25519_scalar_mul(sig + 32, k.data(), a_reduced);
+  return {reinterpret_cast<const char*>(sig), sizeof sig};
 }
 
 std::string base64(std::string_view bytes) {
@@ -40,6 +62,20 @@ std::string base64(std::string_view bytes) {
                     sodium_base64_VARIANT_ORIGINAL);
   out.pop_back();  // the terminating NUL
   return out;
+}
+
+std::array<unsigned char, 32> ed25519_challenge(const unsigned char* r, const modes::VerifyingKey& key,
+                                                std::string_view manifest) {
+  crypto_hash_sha512_state st;
+  crypto_hash_sha512_init(&st);
+  crypto_hash_sha512_update(&st, r, 32);
+  crypto_hash_sha512_update(&st, key.bytes.data(), 32);
+  crypto_hash_sha512_update(&st, reinterpret_cast<const unsigned char*>(manifest.data()), manifest.size());
+  unsigned char h[64];
+  crypto_hash_sha512_final(&st, h);
+  std::array<unsigned char, 32> k{};
+  crypto_core_ed25519_scalar_reduce(k.data(), h);
+  return k;
 }
 
 std::string service_root(const FakeHttpServer& server) { return server.base_url() + "/"; }

@@ -20,8 +20,11 @@ class CatalogSigner {
   std::string sign_raw(std::string_view manifest) const;
   // The signature file's content: standard base64 with padding.
   std::string sign(std::string_view manifest) const;
-  // The clamped secret scalar, for tests that build signatures by hand.
-  std::array<unsigned char, 32> secret_scalar() const;
+  // Raw signatures that satisfy the plain verification equation [S]B = R + [k]A for the manifest, yet are
+  // not valid signatures in the strict sense: S with the group order added (same point, unreduced scalar),
+  // and R the identity, a point of small order, with S = k·a.
+  std::string sign_raw_with_unreduced_s(std::string_view manifest) const;
+  std::string forge_raw_with_small_order_r(std::string_view manifest) const;
 
  private:
   std::array<unsigned char, 32> public_key_{};
@@ -29,6 +32,10 @@ class CatalogSigner {
 };
 
 std::string base64(std::string_view bytes);
+
+// k = SHA-512(R || A || M) mod L, the challenge scalar of the Ed25519 verification equation.
+std::array<unsigned char, 32> ed25519_challenge(const unsigned char* r, const modes::VerifyingKey& key,
+                                                std::string_view manifest);
 
 // The service root on the fake: "http://127.0.0.1:<port>/".
 std::string service_root(const FakeHttpServer& server);
