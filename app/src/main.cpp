@@ -30,8 +30,11 @@
 #include "fs/data_dir.hpp"
 #include "platform/folders.hpp"
 #include "shell/app.hpp"
+#include "shell/catalog_tasks.hpp"
 #include "shell/dispatcher.hpp"
+#include "shell/game_commands.hpp"
 #include "shell/shell_hooks.hpp"
+#include "shell/updater.hpp"
 #ifdef TESS_TEST_HOOKS
 #include "desktop/test_hooks.hpp"
 #endif
@@ -101,8 +104,8 @@ int run(std::vector<std::string> args, char** argv) {
     desktop.quit(1);
   });
 
-  // setup: data directory, application state and the command dispatcher come before the tray. shell: the
-  // presence task, the take-over of a running game and the "tess-art" handler come here too.
+  // setup: data directory, application state, the command dispatcher, the "tess-art" handler and the
+  // take-over of a running game come before the tray. shell: the presence task comes here too.
   const auto data_dir = tess::fs::default_data_dir();
   if (!data_dir) return fail("cannot resolve the user data directory");
   std::error_code made_dir;
@@ -120,12 +123,15 @@ int run(std::vector<std::string> args, char** argv) {
   SpawnOpener opener = hooks.opener.empty() ? SpawnOpener() : SpawnOpener(hooks.opener);
   TestCommands test_commands(desktop, config->hosts, opener);
   tess::shell::Dispatcher dispatcher(app, opener, config->hosts, &test_commands);
-  desktop.set_art_handler(serve_test_art);
 #else
   SpawnOpener opener;
   tess::shell::Dispatcher dispatcher(app, opener, config->hosts);
 #endif
   desktop.set_command_handler(&dispatcher);
+  desktop.set_art_handler([&app](std::string uri, SchemeReply reply) {
+    tess::shell::serve_art_request(app, uri, std::move(reply));
+  });
+  tess::shell::reattach_running_game(app);
   tray = std::make_unique<Tray>(Tray::Actions{.open = [&lifecycle]() { lifecycle.show_main_window(); },
                                               .quit = [&lifecycle]() { lifecycle.quit(); }});
   const bool launch_at_login = app.state.settings.with([](const auto& s) { return s.settings.launch_at_login; });
@@ -139,7 +145,8 @@ int run(std::vector<std::string> args, char** argv) {
   const bool minimized = started_minimized(tray->host_available(), args);
   spdlog::info("tess_launcher_lib: start: minimized={}", minimized);
   if (!minimized) lifecycle.show_main_window();
-  // shell: the catalog refresh and mode updater loops start here.
+  tess::shell::spawn_modes_refresh_loop(app);
+  tess::shell::spawn_update_loop(app);
 
   return desktop.run();
 }

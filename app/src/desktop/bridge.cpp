@@ -36,7 +36,7 @@ struct SchemeReply::State {
     if (answered.exchange(true)) return;
     run_on_main_loop([d = std::move(deliver), r = std::move(r)]() { d(r); });
   }
-  ~State() { answer(SchemeResponse{.status = 404, .content_type = "text/plain", .body = {}}); }
+  ~State() { answer(SchemeResponse{.status = 404, .content_type = "text/plain", .body = {}, .cache_control = {}}); }
 };
 
 SchemeReply::SchemeReply(std::function<void(SchemeResponse)> deliver)

@@ -48,6 +48,7 @@ struct SchemeResponse {
   int status = 200;
   std::string content_type;
   std::string body;
+  std::string cache_control;  // the "Cache-Control" header, when not empty
 };
 
 // One-shot, copyable, answerable from any thread; unanswered requests get a 404 when the last copy goes.

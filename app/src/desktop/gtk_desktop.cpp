@@ -93,6 +93,7 @@ void finish_request(WebKitURISchemeRequest* request, SchemeResponse r, const std
   if (!r.content_type.empty()) webkit_uri_scheme_response_set_content_type(res, r.content_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   if (csp != nullptr) soup_message_headers_append(headers, "Content-Security-Policy", csp->c_str());
+  if (!r.cache_control.empty()) soup_message_headers_append(headers, "Cache-Control", r.cache_control.c_str());
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
   webkit_uri_scheme_response_set_http_headers(res, headers);
   webkit_uri_scheme_request_finish_with_response(request, res);
@@ -163,20 +164,20 @@ struct GtkDesktop::Impl {
     const std::string origin = origin_of(webkit_uri_scheme_request_get_uri(request));
     const char* path = webkit_uri_scheme_request_get_path(request);
     const EmbeddedAsset* asset = origin == kAppOrigin && path ? impl->options.assets.find(path) : nullptr;
-    if (asset == nullptr) return finish_request(request, {.status = 404, .content_type = "text/plain", .body = {}}, nullptr);
+    if (asset == nullptr) return finish_request(request, {.status = 404, .content_type = "text/plain", .body = {}, .cache_control = {}}, nullptr);
     auto body = decompress(*asset);
     if (!body) {
       spdlog::error("{}", body.error());
-      return finish_request(request, {.status = 500, .content_type = "text/plain", .body = {}}, nullptr);
+      return finish_request(request, {.status = 500, .content_type = "text/plain", .body = {}, .cache_control = {}}, nullptr);
     }
     const std::string_view type = content_type_of(asset->path);
-    finish_request(request, {.status = 200, .content_type = std::string(type), .body = std::move(*body)},
+    finish_request(request, {.status = 200, .content_type = std::string(type), .body = std::move(*body), .cache_control = {}},
                    type == "text/html" ? &impl->options.content_security_policy : nullptr);
   }
 
   static void serve_art(WebKitURISchemeRequest* request, gpointer data) {
     auto* impl = static_cast<Impl*>(data);
-    if (!impl->art) return finish_request(request, {.status = 404, .content_type = "text/plain", .body = {}}, nullptr);
+    if (!impl->art) return finish_request(request, {.status = 404, .content_type = "text/plain", .body = {}, .cache_control = {}}, nullptr);
     g_object_ref(request);
     impl->art(webkit_uri_scheme_request_get_uri(request), SchemeReply([request](SchemeResponse r) {
                 finish_request(request, std::move(r), nullptr);

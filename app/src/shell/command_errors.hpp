@@ -7,6 +7,9 @@
 #include "desktop/command_error.hpp"
 #include "error/core_error.hpp"
 #include "json/json.hpp"
+#include "launcher/launcher.hpp"
+#include "modes/records.hpp"
+#include "shell/game_slot.hpp"
 
 namespace tess::shell {
 
@@ -14,6 +17,12 @@ using desktop::CommandError;
 
 CommandError command_error(std::string code, std::string message);
 CommandError command_error_from_core(const CoreError& error);
+// "busy" ("{mode} is installing", whatever the operation) or "already_running" ("{mode} is running"),
+// naming the mode that holds the slot.
+CommandError conflict_error(const ActivityConflict& conflict);
+// A copy of the catalog's mode, or "unknown_mode" "unknown mode {id}".
+std::expected<modes::GameMode, CommandError> find_mode_or_error(const launcher::Launcher& launcher,
+                                                                std::string_view mode_id);
 
 }  // namespace tess::shell
 

@@ -18,7 +18,11 @@
 #include "packs/records.hpp"
 #include "rt/pool.hpp"
 #include "server/commands.hpp"
+#include "modes/catalog.hpp"
+#include "modes/order.hpp"
 #include "shell/events.hpp"
+#include "shell/game_commands.hpp"
+#include "views/page_views.hpp"
 
 namespace tess::shell {
 
@@ -180,11 +184,18 @@ Answer get_memory_budget(const Context& ctx) {
 Answer get_launcher_version(const Context&) { return desktop::json_string(kLauncherVersion); }
 
 Answer stop_game(const Context& ctx) {
-  if (auto handles = ctx.app.state.slot.running_stop_handles()) {
-    handles->second->store(true);
-    handles->first->request_stop();
-  }
+  shell::stop_game(ctx.app);
   return null_answer();
+}
+
+Answer play(const Context& ctx, std::string mode_id) { return answer_void(shell::play(ctx.app, mode_id)); }
+Answer install(const Context& ctx, std::string mode_id) { return answer_void(shell::install(ctx.app, mode_id)); }
+Answer repair(const Context& ctx, std::string mode_id) { return answer_void(shell::repair(ctx.app, mode_id)); }
+
+Answer get_modes(const Context& ctx) {
+  auto order = ctx.app.state.settings.with([](const config::SettingsStore& s) { return s.settings.mode_order; });
+  const auto modes = modes::order_modes(modes::catalog_snapshot(ctx.app.state.launcher->catalog()), order);
+  return views::modes_page(modes);
 }
 
 Answer open_console(const Context& ctx) {
@@ -207,6 +218,23 @@ template <class T> Answer page_form(const Result<T>& result) {
   return json::write_compact(*result);
 }
 
+Answer get_mode_news(const Context& ctx, std::string mode_id) {
+  auto mode = find_mode_or_error(*ctx.app.state.launcher, mode_id);
+  if (!mode) return std::unexpected(mode.error());
+  return page_form(server::get_mode_news(*ctx.app.state.launcher, *mode));
+}
+
+Answer ping_mode(const Context& ctx, std::string mode_id) {
+  auto mode = find_mode_or_error(*ctx.app.state.launcher, mode_id);
+  if (!mode) return std::unexpected(mode.error());
+  return page_form(server::ping_mode(*mode));
+}
+
+Answer get_player_counts(const Context& ctx) {
+  const auto& launcher = *ctx.app.state.launcher;
+  return page_form(server::get_player_counts(launcher, [&launcher] { return modes::catalog_snapshot(launcher.catalog()); }));
+}
+
 Answer get_feed(const Context& ctx) { return page_form(server::get_feed(*ctx.app.state.launcher)); }
 
 Answer get_discord_online(const Context& ctx) {
@@ -227,12 +255,12 @@ std::vector<Entry> build_table() {
   using json::Uuid;
   using packs::PackKind;
   return {
-      command<Text>("play", E, {K("modeId")}, &not_available<Text>),
-      command<Text>("repair", E, {K("modeId")}, &not_available<Text>),
-      command<Text>("install", E, {K("modeId")}, &not_available<Text>),
+      command<Text>("play", E, {K("modeId")}, &play),
+      command<Text>("repair", E, {K("modeId")}, &repair),
+      command<Text>("install", E, {K("modeId")}, &install),
       command("stop_game", A, {}, &stop_game),
       command("get_game", E, {}, &get_game),
-      command("get_modes", E, {}, &not_available<>),
+      command("get_modes", E, {}, &get_modes),
       command("get_memory_budget", E, {}, &get_memory_budget),
       command("get_launcher_version", E, {}, &get_launcher_version),
       command("get_accounts", E, {}, &not_available<>),
@@ -272,11 +300,11 @@ std::vector<Entry> build_table() {
                                 &not_available<Text, Text, Text>),
       command<Text>("mods_import_sources", A, {K("modeId")}, &not_available<Text>),
       command<Uuid>("get_tessaly_account", A, {K("uuid")}, &not_available<Uuid>),
-      command<Text>("get_mode_news", A, {K("modeId")}, &not_available<Text>),
+      command<Text>("get_mode_news", A, {K("modeId")}, &get_mode_news),
       command("get_feed", A, {}, &get_feed),
-      command("get_player_counts", A, {}, &not_available<>),
+      command("get_player_counts", A, {}, &get_player_counts),
       command("get_discord_online", A, {}, &get_discord_online),
-      command<Text>("ping_mode", A, {K("modeId")}, &not_available<Text>),
+      command<Text>("ping_mode", A, {K("modeId")}, &ping_mode),
   };
 }
 

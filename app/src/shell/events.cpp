@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "log/log.hpp"
+#include "modes/catalog.hpp"
 #include "routines/log_tail.hpp"
 #include "shell/console_feed.hpp"
 
@@ -96,6 +97,12 @@ std::string_view game_state_display(GameState state) {
 
 void set_game_state(App& app, const std::string& mode_id, GameState state, std::optional<std::int32_t> exit_code,
                     std::optional<CommandError> error) {
+  PresenceStatus status = InLauncher{};
+  if (const auto mode = modes::find_mode(app.state.launcher->catalog(), mode_id)) {
+    if (state == GameState::Running) status = presence_playing(*mode);
+    else if (state != GameState::Stopped) status = presence_from_mode(*mode);
+  }
+  set_presence_status(app.state.presence, std::move(status));
   emit_state(app, GameStatePayload{mode_id, state, false, exit_code, std::move(error)});
 }
 

@@ -1,5 +1,8 @@
 #include "shell/shell_hooks.hpp"
 
+#include "shell/catalog_tasks.hpp"
+#include "shell/updater.hpp"
+
 namespace tess::shell {
 
 std::optional<bool> AppShellHooks::close_to_tray() {
@@ -8,8 +11,10 @@ std::optional<bool> AppShellHooks::close_to_tray() {
 
 void AppShellHooks::set_presence_visible(bool visible) { shell::set_presence_visible(app_.state.presence, visible); }
 
-// The background passes come with the catalog refresh and the mode updater.
-void AppShellHooks::refresh_if_stale() {}
+void AppShellHooks::refresh_if_stale() {
+  check_updates_if_stale(app_);
+  refresh_modes_if_stale(app_);
+}
 
 void AppShellHooks::cancel_install() { app_.state.launcher->cancel_install(); }
 

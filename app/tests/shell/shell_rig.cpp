@@ -2,7 +2,12 @@
 
 #include <glib.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
+
+#include "fs/data_dir.hpp"
+#include "fs/write_atomic.hpp"
 
 namespace tess::shell::testing {
 
@@ -89,8 +94,50 @@ std::string ScriptedGames::crash_summary(const std::vector<std::string>& lines, 
   return out;
 }
 
+namespace {
+
+const char* const kModeIds[] = {"alpha", "beta", "premium", "closed"};
+
+std::string mode_json(const std::string& id) {
+  std::string extra;
+  if (id == "alpha") extra = R"(,"recommendedRamMb":3072)";
+  if (id == "premium") extra = R"(,"accounts":["microsoft"])";
+  if (id == "closed") extra = R"(,"available":false)";
+  return fmt::format(
+      R"({{"id":"{0}","name":"Mode {0}","tagline":"Un mode","minecraft":"1.21.1","server":{{"host":"{0}.example","port":25565}},)"
+      R"("accent":"#abcdef","art":{{"icon":"art/{0}-icon.png","backdrop":{{"kind":"aurora","base":"#101010","blobs":["#202020"]}},)"
+      R"("tint":["#111111","#222222"]}}{1}}})",
+      id, extra);
+}
+
+}  // namespace
+
+std::string catalog_manifest(std::uint64_t published, const std::vector<std::string>& ids) {
+  std::string modes;
+  for (const auto& id : ids) modes += (modes.empty() ? "" : ",") + mode_json(id);
+  return fmt::format(R"({{"schema":1,"published":{},"modes":[{}]}})", published, modes);
+}
+
+void ShellRig::publish(std::uint64_t published, const std::vector<std::string>& ids) {
+  const std::string manifest = catalog_manifest(published, ids);
+  test::serve_catalog(service, manifest, signer.sign(manifest));
+}
+
+void ShellRig::serve_art() {
+  for (const char* id : kModeIds) {
+    service.serve(fmt::format("/v1/art/{}-icon.png", id), test::Reply::ok(fmt::format("png {}-icon", id)));
+  }
+}
+
 ShellRig::ShellRig() {
-  auto opened = AppState::open(dir.path(), PresenceSender(PresenceInput{}));
+  const std::string cached = catalog_manifest(1, {std::begin(kModeIds), std::end(kModeIds)});
+  const auto cache_file = fs::modes_cache_file(dir.path());
+  EXPECT_TRUE(fs::write_atomic(cache_file, cached));
+  EXPECT_TRUE(fs::write_atomic(cache_file.string() + ".sig", signer.sign(cached)));
+  launcher::LauncherSettings settings;
+  settings.service_root = test::service_root(service);
+  settings.catalog_key = signer.key();
+  auto opened = AppState::open(dir.path(), PresenceSender(PresenceInput{}), std::move(settings));
   EXPECT_TRUE(opened.has_value());
   state = std::move(*opened);
   runtime = std::make_unique<Runtime>();

@@ -18,6 +18,8 @@
 #include "desktop/window_system.hpp"
 #include "shell/app.hpp"
 #include "shell/dispatcher.hpp"
+#include "support/fake_catalog.hpp"
+#include "support/fake_http.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tess::shell::testing {
@@ -95,15 +97,27 @@ class ScriptedGames final : public GameServices {
   std::atomic<std::uint32_t> last_heap_mb{0};
 };
 
-// One application over a temporary data folder. Members are destroyed in reverse: the runtime (joining
-// every task) goes before anything the tasks use.
+// The modes of the rig's catalog, each with one icon: alpha (recommends 3072 MiB), beta, premium (Microsoft
+// accounts only) and closed (not open yet).
+std::string catalog_manifest(std::uint64_t published, const std::vector<std::string>& ids);
+
+// One application over a temporary data folder, whose cached catalog (signed by the rig's key) holds the
+// four modes. Members are destroyed in reverse: the runtime (joining every task) goes before anything the
+// tasks use.
 struct ShellRig {
   ShellRig();
+
+  // The launcher service serves this catalog from now on.
+  void publish(std::uint64_t published, const std::vector<std::string>& ids);
+  // The launcher service serves every mode's icon.
+  void serve_art();
 
   // Calls a command as the page would and waits for its envelope ({"ok":..} or {"err":..}).
   std::string call(const std::string& name, const std::string& args_json = "{}");
 
   test::TempDir dir;
+  test::FakeHttpServer service;
+  test::CatalogSigner signer;
   FakeDesktop desktop;
   ScriptedGames games;
   FakeOpener opener;
