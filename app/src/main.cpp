@@ -128,9 +128,13 @@ int run(std::vector<std::string> args, char** argv) {
   tess::shell::Dispatcher dispatcher(app, opener, config->hosts);
 #endif
   desktop.set_command_handler(&dispatcher);
+#ifdef TESS_TEST_HOOKS
+  desktop.set_art_handler(serve_test_art);
+#else
   desktop.set_art_handler([&app](std::string uri, SchemeReply reply) {
     tess::shell::serve_art_request(app, uri, std::move(reply));
   });
+#endif
   tess::shell::reattach_running_game(app);
   tray = std::make_unique<Tray>(Tray::Actions{.open = [&lifecycle]() { lifecycle.show_main_window(); },
                                               .quit = [&lifecycle]() { lifecycle.quit(); }});

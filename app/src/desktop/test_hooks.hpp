@@ -25,6 +25,9 @@ struct TestHooks {
 // Takes the test switches out of `args` and reads the endpoints file they name.
 TestHooks take_test_hooks(std::vector<std::string>& args);
 
+// Serves every "tess-art" request with one transparent 1 x 1 PNG, until the catalog's handler exists.
+void serve_test_art(std::string uri, SchemeReply reply);
+
 // test_echo (answers {"args", "window", "origin"}), test_fail (rejects with {code, message} of its
 // arguments), test_emit {event, payload, target?}, test_open_web {label, url, title} (a "web-" window
 // without the allow-list check of open_web), and the window commands open_console, open_web and
