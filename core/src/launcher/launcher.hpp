@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "accounts/link_cache.hpp"
 #include "accounts/secrets.hpp"
 #include "endpoints/endpoints.hpp"
 #include "error/core_error.hpp"
@@ -70,6 +71,8 @@ class Launcher {
 
   // Serialises the game token renewals of every account; held across their requests.
   std::mutex& renewal_lock() { return renewal_lock_; }
+  // What the network account link remembers per account: sessions, the no-member answer, back-offs.
+  accounts::AccountLinks& account_links() { return account_links_; }
 
   // The lock of a mode's instance: installs, repairs, background updates, launches, uninstalls and mods
   // resyncs of one mode take it and hold it for as long as they work on the instance.
@@ -92,6 +95,7 @@ class Launcher {
   modes::ModeCatalog catalog_;
   modes::ArtCache art_cache_;
   std::mutex renewal_lock_;
+  accounts::AccountLinks account_links_;
   ModeLocks instance_locks_;
   ModeLocks mods_file_locks_;
   std::mutex install_token_lock_;
