@@ -76,8 +76,10 @@ std::string_view reason_phrase(std::uint16_t status) {
 
 std::string status_line(std::uint16_t status) { return fmt::format("{} {}", status, reason_phrase(status)); }
 
-CoreError secret_decode_error(std::string_view record) {
-  return error::Network{fmt::format("error decoding response body: struct {} does not read", record)};
+std::string secret_decode_description(std::string_view record) {
+  return fmt::format("error decoding response body: struct {} does not read", record);
 }
+
+CoreError secret_decode_error(std::string_view record) { return error::Network{secret_decode_description(record)}; }
 
 }  // namespace tess::accounts

@@ -20,7 +20,9 @@ std::string status_line(std::uint16_t status);
 
 inline bool is_success(std::uint16_t status) { return status >= 200 && status <= 299; }
 
-// The decoding failure of a reply that holds secrets: `Network` naming the record, never the content.
+// The decoding failure of a reply that holds secrets, naming the record, never the content: its text and
+// the `Network` error that carries it.
+std::string secret_decode_description(std::string_view record);
 CoreError secret_decode_error(std::string_view record);
 
 // A 2xx body read as a reply that carries secrets.

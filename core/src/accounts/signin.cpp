@@ -61,7 +61,7 @@ PollOutcome poll_once(const net::NetContext& ctx, const endpoints::MicrosoftEndp
   }
   auto refusal = json::read_bytes<TokenErrorReply>(reply->body);
   if (!refusal) {
-    const auto details = core_error_display(secret_decode_error(json::Record<TokenErrorReply>::name));
+    const auto details = secret_decode_description(json::Record<TokenErrorReply>::name);
     return {PollOutcome::Kind::End, {}, account_error(fmt::format("Microsoft token error: {}", details))};
   }
   const std::string& code = refusal->error;

@@ -133,7 +133,7 @@ TEST(DeviceCodePoll, EachOutcomeOfTheTokenEndpoint) {
        "Le code a expiré, recommence la connexion.", {5s, 5s}},
       {"unknown code", {FakeMicrosoft::token_error("bad_verification_code")}, "Microsoft: bad_verification_code", {5s}},
       {"400 without JSON", {Reply::status_only(400, "<html>nope</html>")},
-       "Microsoft token error: network error: error decoding response body: struct Err does not read", {5s}},
+       "Microsoft token error: error decoding response body: struct Err does not read", {5s}},
       {"503 is retried", {Reply::status_only(503), std::nullopt}, "", {5s, 5s}, 1},
       {"2xx without access_token is retried", {Reply::json(R"({"refresh_token":"r"})"), std::nullopt}, "",
        {5s, 5s}, 1},
