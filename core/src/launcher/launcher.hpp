@@ -2,8 +2,9 @@
 // The core's launcher state: built once while the application starts and shared by every command, task
 // and background loop until the process ends. It holds where the launcher keeps its files, the one HTTP
 // client with its default context, the web endpoints, the platform that version rules are checked
-// against, the secrets store, the mode catalog with its art cache, and what keeps work on a mode in order:
-// one lock per mode and the install token that quitting and the purge cancel.
+// against, the secrets store, the mode catalog with its art cache, what keeps work on a mode in order (one
+// lock per mode and the install token that quitting and the purge cancel), and the limiter that every
+// Modrinth request waits on.
 
 #include <filesystem>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "modes/catalog.hpp"
 #include "modes/service.hpp"
 #include "modes/signature.hpp"
+#include "mods/request_limiter.hpp"
 #include "net/client.hpp"
 #include "platform/platform.hpp"
 #include "rt/cancel.hpp"
@@ -80,6 +82,9 @@ class Launcher {
   // The lock of a mode's mods.json, held by every writer of that file from its read to its write.
   std::shared_ptr<std::mutex> mods_file_lock(std::string_view mode_id) { return mods_file_locks_.lock_for(mode_id); }
 
+  // The one limiter of every Modrinth request of the process.
+  mods::RequestLimiter& modrinth_limiter() { return modrinth_limiter_; }
+
   // The shared client with the current install token, for an install that starts now.
   net::NetContext current_install_token();
   // Cancels the current install token, so every install holding it ends with `Cancelled` at its next wait,
@@ -98,6 +103,7 @@ class Launcher {
   accounts::AccountLinks account_links_;
   ModeLocks instance_locks_;
   ModeLocks mods_file_locks_;
+  mods::RequestLimiter modrinth_limiter_{mods::kModrinthPermits};
   std::mutex install_token_lock_;
   rt::CancelToken install_token_;
 };
