@@ -11,6 +11,7 @@
 #include "fs/read_file.hpp"
 #include "fs/safe_path.hpp"
 #include "fs/write_atomic.hpp"
+#include "install/merge.hpp"
 #include "json/json.hpp"
 #include "launcher/launcher.hpp"
 #include "log/log.hpp"
@@ -24,34 +25,6 @@ namespace tess::mods {
 namespace {
 
 constexpr std::string_view kTarget = "tess_core::install::fabric";
-
-struct Coordinate {
-  std::string group_dir;  // the group with its dots made folders
-  std::string artifact;
-  std::string version;
-  std::optional<std::string> classifier;
-};
-
-Result<Coordinate> parse_coordinate(std::string_view text) {
-  std::vector<std::string_view> pieces;
-  for (std::string_view rest = text;;) {
-    const auto cut = rest.find(':');
-    pieces.push_back(rest.substr(0, cut));
-    if (cut == std::string_view::npos) break;
-    rest.remove_prefix(cut + 1);
-  }
-  const std::size_t used = std::min<std::size_t>(pieces.size(), 4);
-  const auto bad = [](std::string_view p) {
-    return p.empty() || p == ".." || p.find_first_of("/\\") != std::string_view::npos;
-  };
-  if (pieces.size() < 3 || std::any_of(pieces.begin(), pieces.begin() + static_cast<std::ptrdiff_t>(used), bad)) {
-    return fail(invalid_data(fmt::format("invalid maven coordinate: {}", text)));
-  }
-  Coordinate c{std::string(pieces[0]), std::string(pieces[1]), std::string(pieces[2]), std::nullopt};
-  std::replace(c.group_dir.begin(), c.group_dir.end(), '.', '/');
-  if (used == 4) c.classifier = std::string(pieces[3]);
-  return c;
-}
 
 bool is_sha1_hex(std::string_view text) {
   return text.size() == 40 && std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
@@ -111,19 +84,6 @@ Result<install::FabricProfile> fetch_or_saved_profile(launcher::Launcher& launch
 }
 
 }  // namespace
-
-Result<std::string> maven_path(std::string_view coordinate) {
-  auto c = parse_coordinate(coordinate);
-  if (!c) return fail(std::move(c.error()));
-  return fmt::format("{}/{}/{}/{}-{}{}.jar", c->group_dir, c->artifact, c->version, c->artifact, c->version,
-                     c->classifier ? "-" + *c->classifier : std::string());
-}
-
-Result<std::string> maven_artifact_dir(std::string_view coordinate) {
-  auto c = parse_coordinate(coordinate);
-  if (!c) return fail(std::move(c.error()));
-  return fmt::format("{}/{}", c->group_dir, c->artifact);
-}
 
 std::string with_trailing_slash(std::string_view text) {
   std::string out(text);
@@ -191,7 +151,7 @@ Status prepare_fabric_profile(launcher::Launcher& launcher, const net::NetContex
   std::vector<net::DownloadItem> items;
   items.reserve(profile->libraries.size());
   for (const auto& library : profile->libraries) {
-    auto relative = maven_path(library.name);
+    auto relative = install::maven_path(library.name);
     if (!relative) return fail(std::move(relative.error()));
     auto target = fs::confined_join(libraries, *relative);
     if (!target) return fail(std::move(target.error()));

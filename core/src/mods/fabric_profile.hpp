@@ -23,13 +23,6 @@ namespace tess::mods {
 
 using std::filesystem::path;
 
-// "<group as folders>/<artifact>/<version>/<artifact>-<version>[-<classifier>].jar" from
-// "group:artifact:version[:classifier]" (further pieces ignored); `InvalidData` "invalid maven coordinate: {}"
-// when a piece is missing, empty, "..", or holds "/" or "\".
-Result<std::string> maven_path(std::string_view coordinate);
-// "<group as folders>/<artifact>": the folder of every version of the library.
-Result<std::string> maven_artifact_dir(std::string_view coordinate);
-
 // The text ending in "/" ("" gives "/").
 std::string with_trailing_slash(std::string_view text);
 
@@ -49,7 +42,7 @@ std::optional<install::FabricProfile> load_saved_fabric_profile(const path& data
 // The profile of the pair from the service at the launcher's Fabric base, raced against `net`'s token; on any
 // failure the saved copy with the warning "Fabric meta unreachable, using the saved profile" (field error),
 // else that failure. The profile is then written (also when it came from that file), and its libraries
-// downloaded with their counts sent to `progress`.
+// downloaded (paths by install::maven_path) with their counts sent to `progress`.
 Status prepare_fabric_profile(launcher::Launcher& launcher, const net::NetContext& net, std::string_view game_version,
                               std::string_view loader_version, const install::ProgressSink& progress);
 

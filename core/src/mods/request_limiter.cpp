@@ -47,6 +47,11 @@ std::size_t RequestLimiter::in_use() const {
   return used_;
 }
 
+std::size_t RequestLimiter::waiting() const {
+  std::lock_guard lock(mutex_);
+  return queue_.size();
+}
+
 void RequestLimiter::give_back() {
   {
     std::lock_guard lock(mutex_);

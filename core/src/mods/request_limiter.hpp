@@ -44,8 +44,9 @@ class RequestLimiter {
   Result<Permit> acquire(const rt::CancelToken& cancel);
 
   std::size_t permits() const { return permits_; }
-  // Permits held at this moment.
+  // Permits held at this moment, and callers waiting for one.
   std::size_t in_use() const;
+  std::size_t waiting() const;
 
  private:
   void give_back();

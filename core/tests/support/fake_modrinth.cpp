@@ -128,10 +128,10 @@ std::string zip_bytes(const std::vector<std::pair<std::string, std::string>>& en
 }
 
 FakeModrinth::FakeModrinth() {
-  for (auto& version : *parse_value(read_fixture("project_versions_lithium.json")).if_array()) {
-    versions_.push_back(std::move(version));
-  }
-  for (auto& project : *parse_value(read_fixture("projects_multi.json")).if_array()) {
+  json::Value versions = parse_value(read_fixture("project_versions_lithium.json"));
+  for (auto& version : *versions.if_array()) versions_.push_back(std::move(version));
+  json::Value projects = parse_value(read_fixture("projects_multi.json"));
+  for (auto& project : *projects.if_array()) {
     projects_.emplace(text_of(project, "id"), std::move(project));
   }
   search_json_ = read_fixture("search.json");
