@@ -1,0 +1,61 @@
+#include "install/pipeline.hpp"
+
+#include <fmt/format.h>
+
+#include "install/game_files.hpp"
+#include "install/merge.hpp"
+#include "instance/record.hpp"
+#include "launcher/launcher.hpp"
+#include "mods/fabric_profile.hpp"
+#include "mods/sync.hpp"
+#include "platform/system_facts.hpp"
+
+namespace tess::install {
+
+namespace {
+
+constexpr std::uint64_t kMiB = 1024 * 1024;
+
+Status check_free_space(const std::filesystem::path& data, std::string_view mode_id,
+                        const FreeSpaceProbe& free_space) {
+  auto record = instance::load_instance_record(data, mode_id);
+  if (!record) return fail(record.error());
+  const std::uint64_t need = *record ? kUpdateNeedMb : kFirstInstallNeedMb;
+  if (std::optional<std::uint64_t> free = free_space(data); free && *free / kMiB < need) {
+    return fail(error::DiskFull{need, *free / kMiB});
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<PreparedVersion> install_instance(launcher::Launcher& launcher, const modes::GameMode& mode,
+                                         const ProgressSink& progress) {
+  return install_instance(launcher, mode, progress, platform::free_space_bytes);
+}
+
+Result<PreparedVersion> install_instance(launcher::Launcher& launcher, const modes::GameMode& mode,
+                                         const ProgressSink& progress, const FreeSpaceProbe& free_space) {
+  const std::filesystem::path& data = launcher.data_dir();
+  if (Status ok = check_free_space(data, mode.id, free_space); !ok) return fail(ok.error());
+  const net::NetContext net = launcher.current_install_token();
+
+  const InstallEnv env{data, launcher.platform(), launcher.endpoints().mojang};
+  auto vanilla = install_game_files(net, env, mode.minecraft, progress);
+  if (!vanilla) return fail(vanilla.error());
+
+  auto synced = mods::sync_mods(launcher, net, mode.id, mode.minecraft, mode.client_mod, progress);
+  if (!synced) return fail(synced.error());
+  std::optional<FabricProfile> profile = mods::load_saved_fabric_profile(data, mode.minecraft, synced->loader_version);
+  if (!profile) {
+    return fail(error::Mods{
+        fmt::format("the mods sync left no Fabric profile for {} {}", mode.minecraft, synced->loader_version)});
+  }
+  auto merged = merge_loader_profile(std::move(*vanilla), *profile, data);
+  if (!merged) return fail(merged.error());
+
+  if (Status ok = instance::mark_installed(data, mode.id, mode.minecraft); !ok) return fail(ok.error());
+  return merged;
+}
+
+}  // namespace tess::install

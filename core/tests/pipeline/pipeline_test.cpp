@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+#include "instance/record.hpp"
+#include "net/hash.hpp"
+#include "pipeline/rig.hpp"
+#include "support/log_capture.hpp"
+
+namespace tess::install {
+namespace {
+
+using tess::test::FakeNetwork;
+using tess::test::FakeVendor;
+using tess::test::Reply;
+using test::NetworkRig;
+using test::ProgressLog;
+
+std::string sha1_of(const std::filesystem::path& file) {
+  auto digest = net::hash_file(file);
+  return digest ? *digest : std::string("<unreadable>");
+}
+
+std::vector<std::string> lock_paths(const mods::ModsLock& lock) {
+  std::vector<std::string> out;
+  for (const mods::LockFile& f : lock.files) out.push_back(f.path);
+  return out;
+}
+
+bool has_warning(const tess::test::LogCapture& logs, std::string_view target, std::string_view message) {
+  for (const log::Event& e : logs.events(log::Level::Warn, target)) {
+    if (e.message == message) return true;
+  }
+  return false;
+}
+
+TEST(InstallPipeline, AFullInstallReportsEveryStageInOrderAndLeavesACompleteInstance) {
+  NetworkRig rig;
+  rig.write_player_mods();
+  ProgressLog log;
+  auto prepared = rig.install(log);
+  ASSERT_TRUE(prepared) << core_error_display(prepared.error());
+
+  using S = InstallStage;
+  EXPECT_EQ(log.stages(),
+            (std::vector<S>{S::ResolvingVersion, S::Java, S::Client, S::Libraries, S::Assets, S::Mods, S::Loader,
+                            S::Mods}));
+  // The loader's libraries, then the mod files: three pack files, the client mod and the player's.
+  const auto& loader_libraries = rig.net.fabric().libraries();
+  const auto loader = log.files_after(S::Loader);
+  ASSERT_EQ(loader.size(), loader_libraries.size() + 1);
+  EXPECT_EQ(loader.back().done_files, loader_libraries.size());
+  const auto mod_files = log.files_after(S::Mods);
+  ASSERT_EQ(mod_files.size(), 6u);
+  EXPECT_EQ(mod_files.front().total_files, 5u);
+  EXPECT_EQ(mod_files.back().done_bytes, mod_files.back().total_bytes);
+
+  // The launch description: the loader's class and jars first, the vanilla asm it replaces gone.
+  const std::filesystem::path libs = rig.data / "shared" / "libraries";
+  EXPECT_EQ(prepared->version.id, "fabric-loader-0.16.9-1.21.1");
+  EXPECT_EQ(prepared->version.main_class, "net.fabricmc.loader.impl.launch.knot.KnotClient");
+  EXPECT_EQ(prepared->client_jar, rig.data / "shared" / "versions" / "1.21.1" / "1.21.1.jar");
+  ASSERT_GT(prepared->classpath.size(), loader_libraries.size());
+  for (std::size_t i = 0; i < loader_libraries.size(); ++i) {
+    EXPECT_EQ(prepared->classpath[i], libs / loader_libraries[i].relative);
+  }
+  EXPECT_EQ(prepared->classpath[loader_libraries.size()], libs / "com/example/core/1.0/core-1.0.jar");
+  for (const auto& jar : prepared->classpath) {
+    EXPECT_NE(jar, libs / "org/ow2/asm/asm/9.6/asm-9.6.jar");
+    EXPECT_TRUE(std::filesystem::is_regular_file(jar)) << jar;
+  }
+  EXPECT_TRUE(std::filesystem::is_regular_file(prepared->java));
+
+  // The instance: record, lock, mods in place with their hashes, overrides, no marker, no leftovers.
+  auto record = instance::load_instance_record(rig.data, rig.mode.id);
+  ASSERT_TRUE(record && *record);
+  EXPECT_EQ((*record)->minecraft, "1.21.1");
+  auto lock = rig.lock();
+  ASSERT_TRUE(lock);
+  EXPECT_EQ(lock->minecraft, "1.21.1");
+  EXPECT_EQ(lock->loader.version, "0.16.9");
+  ASSERT_TRUE(lock->pack);
+  EXPECT_EQ(lock->pack->version_id, "pk100");
+  EXPECT_EQ(lock_paths(*lock), (std::vector<std::string>{"mods/lithium.jar", "mods/sodium.jar", "config/from-cdn.txt",
+                                                         "mods/tessaly-client-1.0.jar", "mods/player-mod-1.0.jar"}));
+  EXPECT_TRUE(lock->unresolved.empty());
+  for (const mods::LockFile& f : lock->files) {
+    EXPECT_EQ(sha1_of(rig.instance() / f.path), f.sha1) << f.path;
+  }
+  EXPECT_EQ(lock->files[0].project, "gvQqBUqZ");
+  EXPECT_EQ(lock->files[2].project, std::nullopt);
+  EXPECT_EQ(lock->files[3].origin, mods::FileOrigin::Studio);
+  EXPECT_EQ(lock->files[4].version, "pv1");
+  EXPECT_FALSE(std::filesystem::exists(rig.instance() / "mods" / "server-only.jar"));
+  EXPECT_EQ(test::read_file(rig.instance() / "config" / "tessaly.properties"), "hud=on\n");
+  EXPECT_TRUE(std::filesystem::is_regular_file(rig.data / "shared" / "versions" / "fabric-loader-0.16.9-1.21.1" /
+                                               "fabric-loader-0.16.9-1.21.1.json"));
+  EXPECT_TRUE(test::leftover_parts(rig.data).empty());
+}
+
+TEST(InstallPipeline, ASecondInstallDownloadsNothingAndLeavesTheOverridesAlone) {
+  NetworkRig rig;
+  rig.write_player_mods();
+  ASSERT_TRUE(rig.install());
+  const std::size_t files = rig.net.file_requests();
+  std::ofstream(rig.instance() / "config" / "tessaly.properties") << "hud=off\n";  // the player's change
+  std::ofstream(rig.instance() / "mods.pending");
+
+  ProgressLog log;
+  auto again = rig.install(log);
+  ASSERT_TRUE(again) << core_error_display(again.error());
+  EXPECT_EQ(rig.net.file_requests(), files);
+  EXPECT_EQ(test::read_file(rig.instance() / "config" / "tessaly.properties"), "hud=off\n");
+  EXPECT_FALSE(std::filesystem::exists(rig.instance() / "mods.pending"));
+  EXPECT_TRUE(log.files_after(InstallStage::Java).empty());
+  EXPECT_TRUE(log.files_after(InstallStage::Assets).empty());
+  // Only planned downloads make the mods batch: none, so one empty count.
+  EXPECT_EQ(log.files_after(InstallStage::Mods), (std::vector<net::FilesProgress>{{0, 0, 0, 0}}));
+}
+
+TEST(InstallPipeline, CancellingMidDownloadLeavesNoTemporaryFileAndALaterInstallCompletes) {
+  NetworkRig rig;
+  const auto& lithium = rig.net.first_release().files[0];
+  const std::string slow = "/data/gvQqBUqZ/versions/pk100/lithium.jar";
+  rig.net.server().serve(slow, Reply::ok(lithium.content).delay_head(std::chrono::seconds(30)));
+  std::jthread canceller([&] {
+    rig.net.server().wait_for_count(slow, 1);
+    rig.launcher->cancel_install();
+  });
+  ProgressLog log;
+  auto cancelled = rig.install(log);
+  canceller.join();
+  ASSERT_FALSE(cancelled);
+  EXPECT_TRUE(cancelled.error().is<error::Cancelled>()) << core_error_display(cancelled.error());
+  EXPECT_TRUE(test::leftover_parts(rig.data).empty());
+  EXPECT_FALSE(rig.lock());
+  EXPECT_FALSE(std::filesystem::exists(rig.instance() / "instance.json"));
+  rig.net.server().release_all();
+
+  // The cancelled token stays behind: the next run takes the fresh one and completes.
+  rig.net.server().serve(slow, Reply::ok(lithium.content));
+  auto resumed = rig.install();
+  ASSERT_TRUE(resumed) << core_error_display(resumed.error());
+  EXPECT_TRUE(rig.lock());
+  EXPECT_TRUE(test::leftover_parts(rig.data).empty());
+}
+
+TEST(InstallPipeline, ModrinthDownReplaysThePreviousLockAndStillInstalls) {
+  NetworkRig rig;
+  rig.write_player_mods();
+  ASSERT_TRUE(rig.install());
+  const auto before = rig.lock();
+  ASSERT_TRUE(before);
+
+  rig.net.take_modrinth_down();
+  tess::test::LogCapture logs;
+  auto replayed = rig.install();
+  ASSERT_TRUE(replayed) << core_error_display(replayed.error());
+  EXPECT_TRUE(has_warning(logs, "tess_core::mods", "Modrinth unreachable, replaying the cached pack"));
+  EXPECT_TRUE(has_warning(logs, "tess_core::mods", "Modrinth unreachable, replaying the lock"));
+  auto after = rig.lock();
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->pack, before->pack);
+  EXPECT_EQ(after->files, before->files);  // the pin did not change: the replayed entry is not stale
+  EXPECT_EQ(test::read_file(rig.instance() / "config" / "tessaly.properties"), "hud=on\n");
+}
+
+TEST(InstallPipeline, ModrinthDownOnAFirstInstallFailsAndWritesNothingInTheInstance) {
+  NetworkRig rig;
+  rig.net.take_modrinth_down();
+  auto failed = rig.install();
+  ASSERT_FALSE(failed);
+  EXPECT_STREQ(error_code(failed.error()), "network") << core_error_display(failed.error());
+  EXPECT_FALSE(std::filesystem::exists(rig.instance() / "mods"));
+  EXPECT_FALSE(rig.lock());
+  EXPECT_FALSE(std::filesystem::exists(rig.instance() / "instance.json"));
+}
+
+TEST(InstallPipeline, ANewPackReleaseMovesDeletesAndDownloadsExactlyWhatThePlanSays) {
+  NetworkRig rig;
+  ASSERT_TRUE(rig.install());
+  std::ofstream(rig.instance() / "mods" / "mine.jar") << "the player's own";
+  const auto& first = rig.net.first_release();
+  // lithium moves to a new name with the same content, sodium is dropped, a new mod arrives.
+  rig.net.publish_pack({"pk200",
+                        "2.0.0",
+                        "2024-07-01T00:00:00Z",
+                        {{"mods/lithium-0.13.jar", "gvQqBUqZ", first.files[0].content},
+                         {"config/from-cdn.txt", "", first.files[2].content},
+                         {"mods/fresh.jar", "FrEsH001", "new mod"}},
+                        {{"config/tessaly.properties", "hud=v2\n"}}});
+  auto updated = rig.install();
+  ASSERT_TRUE(updated) << core_error_display(updated.error());
+
+  const std::filesystem::path mods = rig.instance() / "mods";
+  EXPECT_FALSE(std::filesystem::exists(mods / "lithium.jar"));
+  EXPECT_FALSE(std::filesystem::exists(mods / "sodium.jar"));
+  EXPECT_EQ(sha1_of(mods / "lithium-0.13.jar"), tess::test::sha1_hex(first.files[0].content));
+  EXPECT_EQ(test::read_file(mods / "fresh.jar"), "new mod");
+  EXPECT_EQ(test::read_file(mods / "mine.jar"), "the player's own");  // never managed, never touched
+  EXPECT_EQ(rig.net.server().count("/data/gvQqBUqZ/versions/pk200/lithium-0.13.jar"), 0u);  // moved, not fetched
+  EXPECT_EQ(test::read_file(rig.instance() / "config" / "tessaly.properties"), "hud=v2\n");
+  auto lock = rig.lock();
+  ASSERT_TRUE(lock && lock->pack);
+  EXPECT_EQ(lock->pack->version_id, "pk200");
+  EXPECT_EQ(lock_paths(*lock), (std::vector<std::string>{"mods/lithium-0.13.jar", "config/from-cdn.txt",
+                                                         "mods/fresh.jar", "mods/tessaly-client-1.0.jar"}));
+}
+
+TEST(InstallPipeline, ThePlayerDisablingAModMovesItsFileWithoutADownload) {
+  NetworkRig rig;
+  rig.write_player_mods(true);
+  ASSERT_TRUE(rig.install());
+  const std::size_t files = rig.net.file_requests();
+  rig.write_player_mods(false);
+  ASSERT_TRUE(rig.install());
+  EXPECT_EQ(rig.net.file_requests(), files);
+  EXPECT_FALSE(std::filesystem::exists(rig.instance() / "mods" / "player-mod-1.0.jar"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(rig.instance() / "mods" / "player-mod-1.0.jar.disabled"));
+}
+
+TEST(InstallPipeline, SavedVersionAndLoaderProfileStandInWhenTheirServicesFail) {
+  NetworkRig rig;
+  ASSERT_TRUE(rig.install());
+  rig.net.vendor().fail_with(std::string(FakeVendor::kManifestPath), Reply::status_only(503));
+  rig.net.fabric().set_down(true);
+  tess::test::LogCapture logs;
+  auto prepared = rig.install();
+  ASSERT_TRUE(prepared) << core_error_display(prepared.error());
+  EXPECT_EQ(prepared->version.id, "fabric-loader-0.16.9-1.21.1");
+  EXPECT_TRUE(has_warning(logs, "tess_core::install", "version manifest unreachable, using the saved version JSON"));
+  EXPECT_TRUE(has_warning(logs, "tess_core::install::fabric", "Fabric meta unreachable, using the saved profile"));
+}
+
+TEST(InstallPipeline, TheDiskCheckRefusesBeforeAnyRequestWhenSpaceIsShort) {
+  struct Case {
+    bool installed_before;
+    std::optional<std::uint64_t> free_mb;
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> refused;  // needed, free
+  };
+  const Case cases[] = {
+      {false, 1535, std::pair{1536, 1535}},
+      {false, 1536, std::nullopt},
+      {true, 255, std::pair{256, 255}},
+      {true, 300, std::nullopt},
+      {false, std::nullopt, std::nullopt},  // the system does not say: go on
+  };
+  for (const Case& c : cases) {
+    NetworkRig rig;
+    if (c.installed_before) {
+      ASSERT_TRUE(instance::mark_installed(rig.data, rig.mode.id, "1.20.4"));
+    }
+    const FreeSpaceProbe probe = [&](const std::filesystem::path&) -> std::optional<std::uint64_t> {
+      if (!c.free_mb) return std::nullopt;
+      return *c.free_mb * 1024 * 1024 + 1000;
+    };
+    ProgressLog log;
+    auto result = install_instance(*rig.launcher, rig.mode, log.sink(), probe);
+    if (c.refused) {
+      ASSERT_FALSE(result);
+      const auto* full = result.error().get_if<error::DiskFull>();
+      ASSERT_NE(full, nullptr) << core_error_display(result.error());
+      EXPECT_EQ(full->needed_mb, c.refused->first);
+      EXPECT_EQ(full->free_mb, c.refused->second);
+      EXPECT_STREQ(error_code(result.error()), "disk_full");
+      EXPECT_TRUE(log.records().empty());
+      EXPECT_EQ(rig.net.server().total_count(), 0u);
+    } else {
+      EXPECT_TRUE(result) << core_error_display(result.error());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tess::install
