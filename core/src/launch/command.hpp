@@ -1,0 +1,80 @@
+#pragma once
+// The command that starts the game: the Java executable, the argument list in its fixed order (heap, text
+// encodings, the mode's server, the version's JVM arguments, the logging switch, the main class, the
+// version's game arguments) and the working folder. The version's argument templates get their
+// "${name}" placeholders filled in one pass; a filled-in value is never read again for placeholders.
+// The command holds the player's access token: it must never be logged as a whole.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error/core_error.hpp"
+#include "install/version_records.hpp"
+#include "json/uuid.hpp"
+#include "modes/records.hpp"
+#include "platform/platform.hpp"
+#include "platform/process.hpp"
+#include "routines/rules.hpp"
+
+namespace tess::launch {
+
+// Who the game runs as.
+struct LaunchIdentity {
+  std::string name;
+  std::string access_token;
+  std::string user_type;  // "legacy" offline, "msa" for a Microsoft account
+  std::string xuid = "0";
+  std::string client_id = "0";
+  json::Uuid uuid;
+};
+
+inline constexpr std::string_view kLauncherName = "TessLauncher";
+
+struct LaunchRequest {
+  std::filesystem::path game_dir;  // instances/<mode id>
+  modes::ServerAddress server;
+  // The launch description: the version (its loader merged in), the client jar, the Java executable, the
+  // library jars in classpath order and the logging configuration file when the version has one.
+  install::VersionJson version;
+  std::filesystem::path client_jar;
+  std::filesystem::path java;
+  std::vector<std::filesystem::path> classpath;
+  std::optional<std::filesystem::path> logging_config;
+  std::filesystem::path data_dir;
+  LaunchIdentity identity;
+  platform::Platform platform;
+  std::string launcher_version = TESS_VERSION;
+  std::uint32_t heap_mb = 0;
+};
+
+struct LaunchCommand {
+  std::filesystem::path program;
+  std::vector<std::string> arguments;
+  std::filesystem::path working_dir;
+  std::vector<platform::EnvVar> env_overrides;  // set over the launcher's own environment
+};
+
+using Placeholders = std::map<std::string, std::string, std::less<>>;
+
+// Creates the natives folder (game folder/natives), then builds the command. `Io` when the natives folder
+// cannot be made; `Launch` when a classpath entry holds the classpath separator.
+Result<LaunchCommand> build_launch_command(const LaunchRequest& request);
+
+// Plain arguments, and the values of conditional ones whose rules allow them, each with placeholders filled.
+std::vector<std::string> expand_arguments(const std::vector<install::Argument>& arguments,
+                                          const platform::Platform& platform,
+                                          const routines::LaunchFeatures& features, const Placeholders& values);
+
+// Every "${name}" whose name has a value is replaced by it; others stay as they are.
+std::string substitute_placeholders(std::string_view text, const Placeholders& values);
+
+// Whether the version joins a server through its own quick-play arguments: some conditional argument has a
+// rule that names the "is_quick_play_multiplayer" feature.
+bool uses_quick_play_multiplayer(const std::vector<install::Argument>& game_arguments);
+
+}  // namespace tess::launch

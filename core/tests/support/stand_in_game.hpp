@@ -1,0 +1,19 @@
+#pragma once
+// The stand-in game of the launch tests: a small Java program (support/game/StandInGame.java) compiled with
+// the machine's JDK, and a fake Java runtime folder whose bin/java runs the machine's real JVM, so a game
+// really starts from the launcher's command line. See the Java source for the script it follows.
+
+#include <filesystem>
+
+namespace tess::test {
+
+inline constexpr const char* kStandInMainClass = "StandInGame";
+
+// Compiles the stand-in game into `classes_dir` (created); throws when javac fails.
+void compile_stand_in_game(const std::filesystem::path& classes_dir);
+
+// Lays out a Java runtime under `runtime_dir` (its ".version" marker and bin/java, a script that runs the
+// real JVM in its own place, so the game keeps the process id the launcher started) and gives bin/java.
+std::filesystem::path make_fake_java_runtime(const std::filesystem::path& runtime_dir);
+
+}  // namespace tess::test
