@@ -20,8 +20,8 @@ std::string hex_uuid(const json::Uuid& uuid) {
 
 Result<std::string> joined_classpath(const LaunchRequest& request) {
   const char sep = request.platform.classpath_separator;
-  std::vector<std::filesystem::path> entries = request.classpath;
-  entries.push_back(request.client_jar);
+  std::vector<std::filesystem::path> entries = request.prepared.classpath;
+  entries.push_back(request.prepared.client_jar);
   std::string joined;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     std::string text = entries[i].string();
@@ -41,16 +41,16 @@ Placeholders placeholder_values(const LaunchRequest& request, const std::filesys
   std::string server = fmt::format("{}:{}", request.server.host, request.server.port);
   return Placeholders{
       {"auth_player_name", id.name},
-      {"version_name", request.version.id},
+      {"version_name", request.prepared.version.id},
       {"game_directory", request.game_dir.string()},
       {"assets_root", fs::assets_dir(request.data_dir).string()},
-      {"assets_index_name", request.version.asset_index.id},
+      {"assets_index_name", request.prepared.version.asset_index.id},
       {"auth_uuid", hex_uuid(id.uuid)},
       {"auth_access_token", id.access_token},
       {"clientid", id.client_id},
       {"auth_xuid", id.xuid},
       {"user_type", id.user_type},
-      {"version_type", request.version.type},
+      {"version_type", request.prepared.version.type},
       {"natives_directory", natives.string()},
       {"launcher_name", std::string(kLauncherName)},
       {"launcher_version", request.launcher_version},
@@ -65,9 +65,9 @@ Placeholders placeholder_values(const LaunchRequest& request, const std::filesys
 
 // The logging switch: its "${path}" is the configuration file; nothing else in it is filled.
 std::optional<std::string> logging_argument(const LaunchRequest& request) {
-  const auto& logging = request.version.logging;
-  if (!logging || !logging->client || !request.logging_config) return std::nullopt;
-  return substitute_placeholders(logging->client->argument, Placeholders{{"path", request.logging_config->string()}});
+  const auto& logging = request.prepared.version.logging;
+  if (!logging || !logging->client || !request.prepared.logging_config) return std::nullopt;
+  return substitute_placeholders(logging->client->argument, Placeholders{{"path", request.prepared.logging_config->string()}});
 }
 
 }  // namespace
@@ -139,7 +139,7 @@ Result<LaunchCommand> build_launch_command(const LaunchRequest& request) {
   auto classpath = joined_classpath(request);
   if (!classpath) return fail(classpath.error());
 
-  const auto& version = request.version;
+  const auto& version = request.prepared.version;
   routines::LaunchFeatures features;
   features.is_quick_play_multiplayer = uses_quick_play_multiplayer(version.arguments.game);
   Placeholders values = placeholder_values(request, natives, std::move(*classpath));
@@ -159,7 +159,7 @@ Result<LaunchCommand> build_launch_command(const LaunchRequest& request) {
   if (!features.is_quick_play_multiplayer) {
     args.insert(args.end(), {"--server", server.host, "--port", std::to_string(server.port)});
   }
-  return LaunchCommand{request.java, std::move(args), request.game_dir, {}};
+  return LaunchCommand{request.prepared.java, std::move(args), request.game_dir, {}};
 }
 
 }  // namespace tess::launch

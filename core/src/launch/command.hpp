@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "error/core_error.hpp"
+#include "install/launch_description.hpp"
 #include "install/version_records.hpp"
 #include "json/uuid.hpp"
 #include "modes/records.hpp"
@@ -38,13 +39,7 @@ inline constexpr std::string_view kLauncherName = "TessLauncher";
 struct LaunchRequest {
   std::filesystem::path game_dir;  // instances/<mode id>
   modes::ServerAddress server;
-  // The launch description: the version (its loader merged in), the client jar, the Java executable, the
-  // library jars in classpath order and the logging configuration file when the version has one.
-  install::VersionJson version;
-  std::filesystem::path client_jar;
-  std::filesystem::path java;
-  std::vector<std::filesystem::path> classpath;
-  std::optional<std::filesystem::path> logging_config;
+  install::PreparedVersion prepared;  // the program is its Java executable
   std::filesystem::path data_dir;
   LaunchIdentity identity;
   platform::Platform platform;

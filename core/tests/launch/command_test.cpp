@@ -56,7 +56,7 @@ TEST(LaunchCommand, RealVersionGivesTheArgumentsInTheirOrder) {
       "--quickPlayMultiplayer", "play.example.test:25565",
   };
   EXPECT_THAT(command->arguments, ElementsAreArray(expected));
-  EXPECT_EQ(command->program, request.java);
+  EXPECT_EQ(command->program, request.prepared.java);
   EXPECT_EQ(command->working_dir, request.game_dir);
   EXPECT_TRUE(command->env_overrides.empty());
   EXPECT_TRUE(std::filesystem::is_directory(request.game_dir / "natives"));
@@ -102,7 +102,7 @@ TEST(LaunchCommand, VersionWithoutQuickPlayEndsWithServerAndPort) {
 TEST(LaunchCommand, LoggingSwitchNeedsTheConfigurationFile) {
   test::TempDir dir;
   auto request = fixture::request_in(dir.path());
-  request.logging_config.reset();
+  request.prepared.logging_config.reset();
   auto command = build_launch_command(request);
   ASSERT_TRUE(command);
   for (const auto& arg : command->arguments) EXPECT_FALSE(arg.starts_with("-Dlog4j")) << arg;

@@ -127,8 +127,8 @@ class Supervision : public ::testing::Test {
     auto version = fixture::real_version();
     version.main_class = test::kStandInMainClass;
     auto request = fixture::request_in(data(), version);
-    request.java = java_;
-    request.classpath = {classes_->path()};
+    request.prepared.java = java_;
+    request.prepared.classpath = {classes_->path()};
     auto built = build_launch_command(request);
     EXPECT_TRUE(built) << core_error_display(built.error());
     return use_ascii_data_root(*built, data(), env);

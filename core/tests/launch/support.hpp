@@ -29,12 +29,12 @@ inline LaunchRequest request_in(const std::filesystem::path& data, install::Vers
   LaunchRequest r;
   r.game_dir = data / "instances" / "survie";
   r.server = modes::ServerAddress{"play.example.test", 25565};
-  r.client_jar = fs::versions_dir(data) / "1.21.1" / "1.21.1.jar";
-  r.java = data / "shared/java/java-runtime-delta/bin/java";
-  r.classpath = {fs::libraries_dir(data) / "org/ow2/asm/asm/9.6/asm-9.6.jar",
+  r.prepared.client_jar = fs::versions_dir(data) / "1.21.1" / "1.21.1.jar";
+  r.prepared.java = data / "shared/java/java-runtime-delta/bin/java";
+  r.prepared.classpath = {fs::libraries_dir(data) / "org/ow2/asm/asm/9.6/asm-9.6.jar",
                  fs::libraries_dir(data) / "com/google/guava/guava/32.1.2/guava-32.1.2.jar"};
-  r.logging_config = fs::versions_dir(data) / "log-configs" / "client-1.12.xml";
-  r.version = std::move(version);
+  r.prepared.logging_config = fs::versions_dir(data) / "log-configs" / "client-1.12.xml";
+  r.prepared.version = std::move(version);
   r.data_dir = data;
   r.identity = offline_identity();
   r.platform = platform::host_platform();
