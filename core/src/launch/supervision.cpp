@@ -130,6 +130,15 @@ void TrackedGame::open_gate() {
   if (taken) taken->raise();
 }
 
+void TrackedGame::leave_running() {
+  {
+    std::lock_guard lock(stop_mutex_);
+    stop_.reset();
+  }
+  std::lock_guard lock(gate_mutex_);
+  gate_.reset();
+}
+
 CoreError spawn_error(const std::filesystem::path& program, int os_code) {
   if (platform::is_not_found_error(os_code) ||
       platform::classify_os_error(os_code) == platform::OsErrorClass::Antivirus) {
@@ -143,13 +152,15 @@ Result<std::unique_ptr<TrackedGame>> spawn_game(const LaunchCommand& command, st
   std::filesystem::create_directories(command.working_dir, ec);
   if (ec) return fail(io_error(command.working_dir, ec));
 
+  auto stop = std::make_shared<platform::Wakeup>();
+  auto gate = std::make_shared<platform::Wakeup>();
+  if (!stop->usable() || !gate->usable()) {
+    return fail(error::Launch{fmt::format("cannot start {}: no descriptor left to watch it", command.program.string())});
+  }
   auto spawned = platform::spawn_process(
       platform::ProcessSpec{command.program, command.arguments, command.working_dir, command.env_overrides});
   if (!spawned) return fail(spawn_error(command.program, spawned.error()));
   std::uint32_t pid = spawned->process.pid();
-
-  auto stop = std::make_shared<platform::Wakeup>();
-  auto gate = std::make_shared<platform::Wakeup>();
   auto game = std::make_unique<TrackedGame>(pid, watch, stop, gate);
   auto process = std::make_shared<platform::ProcessHandle>(std::move(spawned->process));
   if (!start_detached([process, out = std::move(spawned->stdout_pipe), err = std::move(spawned->stderr_pipe), stop,
@@ -183,6 +194,7 @@ std::unique_ptr<TrackedGame> reattach_game(const std::filesystem::path& data_dir
   }
   auto stop = std::make_shared<platform::Wakeup>();
   auto gate = std::make_shared<platform::Wakeup>();
+  if (!stop->usable() || !gate->usable()) return nullptr;
   auto game = std::make_unique<TrackedGame>(record.pid, watch, stop, gate);
   if (!start_detached([process = std::move(*process), stop, gate, watch]() mutable {
         watch_attached_process(std::move(process), stop, gate, watch);

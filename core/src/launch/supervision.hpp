@@ -61,6 +61,9 @@ class TrackedGame {
   void stop();
   // Lets the exit report through; called once the shell has registered the game.
   void open_gate();
+  // Lets the game outlive this handle untouched: for a launcher that quits while the game runs (the next
+  // run takes it over). Without it, dropping the handle would stop the game.
+  void leave_running();
 
  private:
   std::uint32_t pid_;

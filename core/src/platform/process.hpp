@@ -41,6 +41,8 @@ class UniqueFd {
 class Wakeup {
  public:
   Wakeup();
+  // False when the system had no descriptor to give: such a flag can be neither raised nor waited for.
+  bool usable() const { return static_cast<bool>(fd_); }
   void raise() const;
   bool raised() const;
   // Blocks until the flag is raised.

@@ -253,6 +253,25 @@ TEST_F(Supervision, DroppedHandleStopsTheGameAndLetsTheExitThrough) {
   EXPECT_NE(shell.wait_for_exit().code, 0);
 }
 
+TEST_F(Supervision, GameLeftRunningOutlivesItsHandle) {
+  script({"out prêt", "hang"});
+  ShellSink shell;
+  auto game = start(shell);
+  shell.wait_for_stdout("prêt");
+  const auto record = load_running_game(data());
+  ASSERT_TRUE(record);
+  game->leave_running();
+  game.reset();
+  // Still running: a later launcher run takes it over and can stop it.
+  ShellSink next(true);
+  auto taken = reattach_game(data(), *record, next.sink());
+  ASSERT_NE(taken, nullptr);
+  taken->open_gate();
+  taken->stop();
+  EXPECT_EQ(next.wait_for_exit(), Exited{std::nullopt});
+  EXPECT_FALSE(shell.exited());  // the first watcher was never let through
+}
+
 TEST_F(Supervision, MissingJavaIsTheAntivirusError) {
   ShellSink shell;
   auto cmd = command();
