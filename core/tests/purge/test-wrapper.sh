@@ -1,0 +1,1 @@
+../accounts/test-wrapper.sh
