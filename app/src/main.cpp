@@ -29,6 +29,7 @@
 #include "desktop/window_lifecycle.hpp"
 #include "fs/data_dir.hpp"
 #include "platform/folders.hpp"
+#include "purge/purge.hpp"
 #include "shell/app.hpp"
 #include "shell/catalog_tasks.hpp"
 #include "shell/dispatcher.hpp"
@@ -43,10 +44,11 @@ namespace {
 
 using namespace tess::desktop;
 
-// shell: the data purge of the shell core; until it exists nothing is removed.
+// One-shot purge: 1 when there is no data folder to name, 2 when something could not be removed.
 int purge_data_cli() {
-  std::fputs("the data purge is not part of this build\n", stderr);
-  return 1;
+  const auto data_dir = tess::fs::default_data_dir();
+  if (!data_dir) return 1;
+  return tess::purge::purge_all_data(*data_dir).empty() ? 0 : 2;
 }
 
 int fail(const std::string& text) {

@@ -428,6 +428,28 @@ def case_tray(root, binary):
         tray.close()
 
 
+def case_purge(root, binary):
+    """"--purge-data" removes the data folder and opens no window: 0 when all went, 1 when no data folder
+    can be named, 2 when something had to stay (here a data folder the purge refuses: the home itself)."""
+    home = os.path.join(root, 'maison')
+    data = os.path.join(root, 'données-jeu', 'TessLauncher')
+    os.makedirs(os.path.join(data, 'instances', 'survie'))
+    with open(os.path.join(data, 'config.json'), 'w') as f:
+        f.write('{}')
+    env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.dirname(data))
+    run = subprocess.run([binary, '--purge-data'], env=env, capture_output=True, timeout=60)
+    expect(run.returncode == 0, f'exit code {run.returncode}: {run.stderr!r}')
+    expect(not os.path.exists(data), 'the data folder is still there')
+    bare = {k: v for k, v in os.environ.items() if k not in ('HOME', 'XDG_DATA_HOME')}
+    run = subprocess.run([binary, '--purge-data'], env=bare, capture_output=True, timeout=60)
+    expect(run.returncode == 1, f'no data folder: exit code {run.returncode}')
+    os.makedirs(os.path.join(root, 'TessLauncher'))
+    env = dict(os.environ, HOME=os.path.join(root, 'TessLauncher'), XDG_DATA_HOME=root)
+    run = subprocess.run([binary, '--purge-data'], env=env, capture_output=True, timeout=60)
+    expect(run.returncode == 2, f'refused folder: exit code {run.returncode}')
+    expect(os.path.isdir(os.path.join(root, 'TessLauncher')), 'the refused folder was removed')
+
+
 def main():
     case, binary = sys.argv[1], os.path.abspath(sys.argv[2])
     openbox = subprocess.Popen(['openbox'], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

@@ -54,6 +54,8 @@ const log::Event* find_event(const std::vector<log::Event>& events, std::string_
   }
   return nullptr;
 }
+// The answer points into the list, so the list must outlive it.
+const log::Event* find_event(std::vector<log::Event>&&, std::string_view) = delete;
 
 TEST(Purge, StopsTheRecordedGameThenRemovesTheSecretsKeyAndTheDataFolder) {
   test::TempDir dir;
@@ -101,7 +103,8 @@ TEST(Purge, ARecordedIdThatStartedAtAnotherTimeIsNeverSignalled) {
 
   EXPECT_FALSE(stdfs::exists(data));
   EXPECT_FALSE(other.process.has_ended());
-  EXPECT_EQ(find_event(log.events(), "stopping the game before removing its files"), nullptr);
+  const auto events = log.events();
+  EXPECT_EQ(find_event(events, "stopping the game before removing its files"), nullptr);
   other.process.kill();
   other.process.collect_exit();
 }
@@ -139,7 +142,8 @@ TEST(Purge, AFileThatCannotBeRemovedIsReportedAsLeft) {
     test::LogCapture log;
     if (purge_all_data(data) != std::vector<stdfs::path>{data}) return 1;
     if (!stdfs::exists(locked / "options.txt")) return 2;
-    const auto* warning = find_event(log.events(log::Level::Warn, "tess_core::purge"), "data folder not fully removed");
+    const auto warnings = log.events(log::Level::Warn, "tess_core::purge");
+    const auto* warning = find_event(warnings, "data folder not fully removed");
     if (warning == nullptr || *warning->field("root") != data.string()) return 3;
     if (warning->field("error")->find("Permission denied") == std::string::npos) return 4;
     return 0;
@@ -155,7 +159,8 @@ TEST(Purge, AFolderItMustNotRemoveIsLeftAndReported) {
   test::LogCapture log;
   EXPECT_EQ(purge_all_data(elsewhere), std::vector<stdfs::path>{elsewhere});
   EXPECT_TRUE(stdfs::exists(elsewhere / "config.json"));
-  const auto* warning = find_event(log.events(), "refusing to remove the data folder");
+  const auto events = log.events();
+  const auto* warning = find_event(events, "refusing to remove the data folder");
   ASSERT_NE(warning, nullptr);
   EXPECT_EQ(*warning->field("root"), elsewhere.string());
 }
