@@ -28,4 +28,11 @@ std::expected<modes::GameMode, CommandError> find_mode_or_error(const launcher::
   return std::move(*mode);
 }
 
+std::expected<modes::GameMode, CommandError> find_mode_for_mods(const launcher::Launcher& launcher,
+                                                                std::string_view mode_id) {
+  auto mode = modes::find_mode(launcher.catalog(), mode_id);
+  if (!mode) return std::unexpected(CommandError{"mods", fmt::format("unknown mode {}", mode_id)});
+  return std::move(*mode);
+}
+
 }  // namespace tess::shell

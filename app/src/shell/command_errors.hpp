@@ -23,6 +23,9 @@ CommandError conflict_error(const ActivityConflict& conflict);
 // A copy of the catalog's mode, or "unknown_mode" "unknown mode {id}".
 std::expected<modes::GameMode, CommandError> find_mode_or_error(const launcher::Launcher& launcher,
                                                                 std::string_view mode_id);
+// The same lookup for the mods and packs commands, refused as "mods" "unknown mode {id}".
+std::expected<modes::GameMode, CommandError> find_mode_for_mods(const launcher::Launcher& launcher,
+                                                                std::string_view mode_id);
 
 }  // namespace tess::shell
 

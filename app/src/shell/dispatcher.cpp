@@ -22,6 +22,7 @@
 #include "modes/order.hpp"
 #include "shell/events.hpp"
 #include "shell/game_commands.hpp"
+#include "shell/mods_read_commands.hpp"
 #include "views/page_views.hpp"
 
 namespace tess::shell {
@@ -243,6 +244,28 @@ Answer get_discord_online(const Context& ctx) {
   return *online ? std::to_string(**online) : null_answer();
 }
 
+// A command's answer written as its page form.
+template <class T> Answer view_form(const std::expected<T, CommandError>& outcome) {
+  if (!outcome) return std::unexpected(outcome.error());
+  return json::write_compact(*outcome);
+}
+
+Answer mods_overview(const Context& ctx, std::string mode_id) {
+  return view_form(shell::mods_overview(ctx.app, mode_id));
+}
+
+Answer mods_search(const Context& ctx, std::string mode_id, std::string query, std::optional<std::string> category,
+                   std::string sort, std::uint32_t offset) {
+  return view_form(
+      shell::mods_search(ctx.app, mode_id, std::move(query), std::move(category), std::move(sort), offset));
+}
+
+Answer mods_project(const Context& ctx, std::string mode_id, std::string project) {
+  return view_form(shell::mods_project(ctx.app, mode_id, project));
+}
+
+Answer mods_updates(const Context& ctx, std::string mode_id) { return view_form(shell::mods_updates(ctx.app, mode_id)); }
+
 using Text = std::string;
 using Texts = std::vector<std::string>;
 using OptionalText = std::optional<std::string>;
@@ -284,12 +307,11 @@ std::vector<Entry> build_table() {
       command<Text, PackKind>("packs_sources", B, {K("modeId"), K("kind")}, &not_available<Text, PackKind>),
       command<Text, PackKind, Texts>("packs_import", B, {K("modeId"), K("kind"), K("paths")},
                                      &not_available<Text, PackKind, Texts>),
-      command<Text>("mods_overview", A, {K("modeId")}, &not_available<Text>),
+      command<Text>("mods_overview", A, {K("modeId")}, &mods_overview),
       command<Text, Text, OptionalText, Text, std::uint32_t>(
-          "mods_search", A, {K("modeId"), K("query"), K("category"), K("sort"), K("offset")},
-          &not_available<Text, Text, OptionalText, Text, std::uint32_t>),
-      command<Text, Text>("mods_project", A, {K("modeId"), K("project")}, &not_available<Text, Text>),
-      command<Text>("mods_updates", A, {K("modeId")}, &not_available<Text>),
+          "mods_search", A, {K("modeId"), K("query"), K("category"), K("sort"), K("offset")}, &mods_search),
+      command<Text, Text>("mods_project", A, {K("modeId"), K("project")}, &mods_project),
+      command<Text>("mods_updates", A, {K("modeId")}, &mods_updates),
       command<Text, Text>("mods_install", A, {K("modeId"), K("project")}, &not_available<Text, Text>),
       command<Text, Texts>("mods_force_import", B, {K("modeId"), K("paths")}, &not_available<Text, Texts>),
       command<Text, Text>("mods_remove", A, {K("modeId"), K("project")}, &not_available<Text, Text>),

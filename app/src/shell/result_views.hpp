@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "json/json.hpp"
+#include "mods/views.hpp"
 
 namespace tess::shell {
 
@@ -42,7 +43,7 @@ struct ModsOverview {
   bool pending = false;
 };
 
-enum class HitState { Installable, Installed, InPack };
+using HitState = mods::ProjectState;
 
 struct SearchHitView {
   std::string project;

@@ -79,8 +79,8 @@ TEST(Dispatcher, RejectsArgumentsThatDoNotDecodeBeforeTheBodyRuns) {
 
 TEST(Dispatcher, AcceptsWhatDecodesIgnoringUnreadKeysAndAMissingOrNullOptional) {
   ShellRig rig;
-  // Bodies of these commands come with later parts; reaching them shows that decoding passed.
-  const std::string not_yet = R"({"err":{"code":"internal","message":"mods_search is not available in this build"}})";
+  // The mode is unknown: reaching the body's refusal shows that decoding passed.
+  const std::string not_yet = R"({"err":{"code":"mods","message":"unknown mode a"}})";
   EXPECT_EQ(rig.call("mods_search", R"({"modeId":"a","query":"x","sort":"relevance","offset":3,"extra":[1]})"), not_yet);
   EXPECT_EQ(rig.call("mods_search", R"({"modeId":"a","query":"x","category":null,"sort":"s","offset":0})"), not_yet);
   EXPECT_EQ(rig.call("mods_search", R"({"modeId":"a","query":"x","category":"c","sort":"s","offset":0})"), not_yet);

@@ -129,7 +129,7 @@ void ShellRig::serve_art() {
   }
 }
 
-ShellRig::ShellRig() {
+ShellRig::ShellRig(const std::function<void(launcher::LauncherSettings&)>& adjust) {
   const std::string cached = catalog_manifest(1, {std::begin(kModeIds), std::end(kModeIds)});
   const auto cache_file = fs::modes_cache_file(dir.path());
   EXPECT_TRUE(fs::write_atomic(cache_file, cached));
@@ -137,6 +137,7 @@ ShellRig::ShellRig() {
   launcher::LauncherSettings settings;
   settings.service_root = test::service_root(service);
   settings.catalog_key = signer.key();
+  if (adjust) adjust(settings);
   auto opened = AppState::open(dir.path(), PresenceSender(PresenceInput{}), std::move(settings));
   EXPECT_TRUE(opened.has_value());
   state = std::move(*opened);

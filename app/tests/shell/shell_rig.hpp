@@ -105,7 +105,8 @@ std::string catalog_manifest(std::uint64_t published, const std::vector<std::str
 // four modes. Members are destroyed in reverse: the runtime (joining every task) goes before anything the
 // tasks use.
 struct ShellRig {
-  ShellRig();
+  // `adjust` changes the launcher's settings before the state opens (to reach more fakes).
+  explicit ShellRig(const std::function<void(launcher::LauncherSettings&)>& adjust = {});
 
   // The launcher service serves this catalog from now on.
   void publish(std::uint64_t published, const std::vector<std::string>& ids);

@@ -11,6 +11,7 @@
 #include "fs/write_atomic.hpp"
 #include "json/json.hpp"
 #include "launcher/launcher.hpp"
+#include "modes/game_mode.hpp"
 #include "mods/modpack.hpp"
 
 namespace tess::mods {
@@ -46,16 +47,6 @@ Status change_player_mod(launcher::Launcher& launcher, std::string_view mode_id,
 std::string_view strip_suffixes(std::string_view name, std::string_view suffix) {
   while (name.ends_with(suffix)) name.remove_suffix(suffix.size());
   return name;
-}
-
-// A file name the way the catalog's client mod addresses name theirs: the last part of the address before any
-// query or fragment, kept only when it is longer than its ".jar" ending.
-std::optional<std::string> client_mod_jar_name(std::string_view url) {
-  const std::string_view address = url.substr(0, url.find_first_of("?#"));
-  const auto slash = address.rfind('/');
-  const std::string_view name = slash == std::string_view::npos ? address : address.substr(slash + 1);
-  if (name.size() > 4 && name.ends_with(".jar")) return std::string(name);
-  return std::nullopt;
 }
 
 }  // namespace
@@ -156,7 +147,7 @@ Result<std::string> pack_display_name(const path& data_dir, const LockPack& pack
 }
 
 Result<LockFile> studio_lock_file(const modes::ClientMod& client_mod) {
-  auto name = client_mod_jar_name(client_mod.url);
+  auto name = modes::client_mod_file_name(client_mod);
   if (!name) return fail(error::Mods{fmt::format("{}: client mod url names no jar", client_mod.url)});
   std::string relative = "mods/" + *name;
   if (auto checked = safe_relative_path(relative); !checked) return fail(std::move(checked.error()));

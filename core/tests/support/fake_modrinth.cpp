@@ -241,7 +241,7 @@ void FakeModrinth::serve_version(const json::Value& version) {
   });
 }
 
-json::Value FakeModrinth::add_version(const NewVersion& v) {
+json::Value FakeModrinth::add_version(const NewVersion& v, const std::vector<NewDependency>& dependency_list) {
   const std::string path = fmt::format("/data/{}/versions/{}/{}", v.project, v.id, v.file_name);
   files_.serve(path, Reply::ok(v.content));
   json::Value::Array games(v.game_versions.begin(), v.game_versions.end());
@@ -253,6 +253,13 @@ json::Value FakeModrinth::add_version(const NewVersion& v) {
        {"primary", true},
        {"size", static_cast<std::uint64_t>(v.content.size())},
        {"file_type", nullptr}});
+  json::Value::Array dependencies;
+  for (const auto& d : dependency_list) {
+    dependencies.push_back(json::Value::object({{"version_id", d.version ? json::Value(*d.version) : json::Value(nullptr)},
+                                                {"project_id", d.project ? json::Value(*d.project) : json::Value(nullptr)},
+                                                {"file_name", nullptr},
+                                                {"dependency_type", d.type}}));
+  }
   json::Value version = json::Value::object({{"game_versions", json::Value(std::move(games))},
                                              {"loaders", json::Value(std::move(loaders))},
                                              {"id", v.id},
@@ -267,7 +274,7 @@ json::Value FakeModrinth::add_version(const NewVersion& v) {
                                              {"version_type", v.version_type},
                                              {"status", "listed"},
                                              {"files", json::Value::array({file})},
-                                             {"dependencies", json::Value::array({})}});
+                                             {"dependencies", json::Value(std::move(dependencies))}});
   bool new_project = false;
   {
     std::lock_guard lock(mutex_);
@@ -278,6 +285,18 @@ json::Value FakeModrinth::add_version(const NewVersion& v) {
   if (new_project) serve_project(v.project);
   serve_version(version);
   return version;
+}
+
+void FakeModrinth::add_project(const std::string& id, const std::string& slug, const std::string& title,
+                               const std::string& description, std::optional<std::string> icon_url) {
+  json::Value project = json::Value::object({{"id", id},
+                                             {"slug", slug},
+                                             {"project_type", "mod"},
+                                             {"title", title},
+                                             {"description", description},
+                                             {"icon_url", icon_url ? json::Value(*icon_url) : json::Value(nullptr)}});
+  std::lock_guard lock(mutex_);
+  projects_.insert_or_assign(id, std::move(project));
 }
 
 void FakeModrinth::rate_limit(std::size_t count, std::optional<std::string> retry_after) {

@@ -39,6 +39,12 @@ class FakeModrinth {
   static constexpr std::string_view kLithium = "gvQqBUqZ";
   static constexpr std::string_view kSodium = "AANobbMI";
 
+  // A dependency of a new version; a side left out is written as null.
+  struct NewDependency {
+    std::optional<std::string> project;
+    std::optional<std::string> version;
+    std::string type = "required";
+  };
   // A version as the service writes it (keys the launcher skips included), with one file whose bytes the
   // file host serves at {files}/data/<project>/versions/<id>/<file name>.
   struct NewVersion {
@@ -53,7 +59,11 @@ class FakeModrinth {
     std::string content;
   };
   // Listed after the versions already known of its project, the way the service lists newest first.
-  json::Value add_version(const NewVersion& version);
+  json::Value add_version(const NewVersion& version, const std::vector<NewDependency>& dependencies = {});
+
+  // A project summary that /projects answers from now on (replacing one with the same id).
+  void add_project(const std::string& id, const std::string& slug, const std::string& title,
+                   const std::string& description, std::optional<std::string> icon_url);
 
   // The next `count` API requests answer 429, with that Retry-After header when given.
   void rate_limit(std::size_t count, std::optional<std::string> retry_after = std::nullopt);
