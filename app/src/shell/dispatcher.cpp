@@ -23,6 +23,7 @@
 #include "shell/events.hpp"
 #include "shell/game_commands.hpp"
 #include "shell/mods_read_commands.hpp"
+#include "shell/mods_write_commands.hpp"
 #include "views/page_views.hpp"
 
 namespace tess::shell {
@@ -266,6 +267,26 @@ Answer mods_project(const Context& ctx, std::string mode_id, std::string project
 
 Answer mods_updates(const Context& ctx, std::string mode_id) { return view_form(shell::mods_updates(ctx.app, mode_id)); }
 
+Answer mods_install(const Context& ctx, std::string mode_id, std::string project) {
+  return view_form(shell::mods_install(ctx.app, mode_id, project));
+}
+
+Answer mods_remove(const Context& ctx, std::string mode_id, std::string project) {
+  return view_form(shell::mods_remove(ctx.app, mode_id, project));
+}
+
+Answer mods_set_enabled(const Context& ctx, std::string mode_id, std::string project, bool enabled) {
+  return answer_void(shell::mods_set_enabled(ctx.app, mode_id, project, enabled));
+}
+
+Answer mods_update(const Context& ctx, std::string mode_id, std::string project) {
+  return answer_void(shell::mods_update(ctx.app, mode_id, project));
+}
+
+Answer mods_set_version(const Context& ctx, std::string mode_id, std::string project, std::string version) {
+  return answer_void(shell::mods_set_version(ctx.app, mode_id, project, version));
+}
+
 using Text = std::string;
 using Texts = std::vector<std::string>;
 using OptionalText = std::optional<std::string>;
@@ -312,14 +333,12 @@ std::vector<Entry> build_table() {
           "mods_search", A, {K("modeId"), K("query"), K("category"), K("sort"), K("offset")}, &mods_search),
       command<Text, Text>("mods_project", A, {K("modeId"), K("project")}, &mods_project),
       command<Text>("mods_updates", A, {K("modeId")}, &mods_updates),
-      command<Text, Text>("mods_install", A, {K("modeId"), K("project")}, &not_available<Text, Text>),
+      command<Text, Text>("mods_install", A, {K("modeId"), K("project")}, &mods_install),
       command<Text, Texts>("mods_force_import", B, {K("modeId"), K("paths")}, &not_available<Text, Texts>),
-      command<Text, Text>("mods_remove", A, {K("modeId"), K("project")}, &not_available<Text, Text>),
-      command<Text, Text, bool>("mods_set_enabled", A, {K("modeId"), K("project"), K("enabled")},
-                                &not_available<Text, Text, bool>),
-      command<Text, Text>("mods_update", A, {K("modeId"), K("project")}, &not_available<Text, Text>),
-      command<Text, Text, Text>("mods_set_version", A, {K("modeId"), K("project"), K("version")},
-                                &not_available<Text, Text, Text>),
+      command<Text, Text>("mods_remove", A, {K("modeId"), K("project")}, &mods_remove),
+      command<Text, Text, bool>("mods_set_enabled", A, {K("modeId"), K("project"), K("enabled")}, &mods_set_enabled),
+      command<Text, Text>("mods_update", A, {K("modeId"), K("project")}, &mods_update),
+      command<Text, Text, Text>("mods_set_version", A, {K("modeId"), K("project"), K("version")}, &mods_set_version),
       command<Text>("mods_import_sources", A, {K("modeId")}, &not_available<Text>),
       command<Uuid>("get_tessaly_account", A, {K("uuid")}, &not_available<Uuid>),
       command<Text>("get_mode_news", A, {K("modeId")}, &get_mode_news),

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "json/json.hpp"
+#include "mods/install_plan.hpp"
 #include "mods/views.hpp"
 
 namespace tess::shell {
@@ -74,29 +75,13 @@ struct ProjectVersionsView {
   std::vector<VersionView> versions;
 };
 
-struct NoCompatibleVersion {
-  std::string project;
-};
-struct AlreadyInPack {
-  std::string project;
-};
-struct MissingDependency {
-  std::string project;  // the project that requires
-  std::string dep;      // a project id, or a version id when the dependency names only a version
-};
-struct Unavailable {
-  std::string project;
-};
-// Tagged by "kind".
-struct InstallBlocker {
-  using Variant = std::variant<NoCompatibleVersion, AlreadyInPack, MissingDependency, Unavailable>;
-  Variant value;
-};
-
-struct InstallConflict {
-  std::string project;
-  std::string with;
-};
+// The blockers (tagged by "kind") and conflicts of an install plan are the core's own.
+using mods::AlreadyInPack;
+using mods::InstallBlocker;
+using mods::InstallConflict;
+using mods::MissingDependency;
+using mods::NoCompatibleVersion;
+using mods::Unavailable;
 
 struct InstallPlan {
   std::vector<std::string> adds;

@@ -1,0 +1,34 @@
+#pragma once
+// The commands with which the player changes a mode's mods: install, remove, enable or disable, update and
+// pin a version. Each is refused while any mode's installation holds the game-operation slot (never taking
+// the slot itself), changes mods.json, and then has the change applied: at once by a synchronisation
+// reporting its progress to the page, or, while that mode's game runs, by the mods.pending mark that the
+// next launch honours.
+
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/app.hpp"
+#include "shell/command_errors.hpp"
+#include "shell/result_views.hpp"
+
+namespace tess::shell {
+
+// Whether this mode's game is running, or "busy" naming the mode an installation holds the slot for.
+std::expected<bool, CommandError> mods_change_guard(const AppState& state, std::string_view mode_id);
+// Applies what mods.json now holds: the mods.pending mark while the game runs, else a synchronisation under
+// the mode's instance lock with "tess://progress" events.
+std::expected<void, CommandError> resync_mode_mods(App& app, const std::string& mode_id, bool running);
+
+std::expected<InstallPlan, CommandError> mods_install(App& app, const std::string& mode_id, const std::string& project);
+std::expected<void, CommandError> mods_update(App& app, const std::string& mode_id, const std::string& project);
+std::expected<void, CommandError> mods_set_version(App& app, const std::string& mode_id, const std::string& project,
+                                                   const std::string& version);
+std::expected<void, CommandError> mods_set_enabled(App& app, const std::string& mode_id, const std::string& project,
+                                                   bool enabled);
+// The removed project ids, the asked one first.
+std::expected<std::vector<std::string>, CommandError> mods_remove(App& app, const std::string& mode_id,
+                                                                  const std::string& project);
+}  // namespace tess::shell

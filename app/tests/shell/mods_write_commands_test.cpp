@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "mods_rig.hpp"
+
+namespace tess::shell::testing {
+namespace {
+
+struct WriteCall {
+  const char* name;
+  const char* args;
+};
+
+const WriteCall kWrites[] = {
+    {"mods_install", R"("project":"P")"},
+    {"mods_update", R"("project":"P")"},
+    {"mods_set_version", R"("project":"P","version":"v")"},
+    {"mods_set_enabled", R"("project":"P","enabled":false)"},
+    {"mods_remove", R"("project":"P")"},
+};
+
+std::string args(const std::string& mode, const WriteCall& call) {
+  return R"({"modeId":")" + mode + R"(",)" + call.args + "}";
+}
+
+void run_game(ShellRig& rig, const std::string& mode) {
+  ASSERT_TRUE(rig.state->slot.try_begin_activity(mode));
+  ASSERT_FALSE(rig.state->slot.register_running_game(std::make_shared<FakeGame>(), std::make_shared<std::atomic<bool>>(false)));
+}
+
+TEST(ModsWriteCommands, RefuseAnUnknownModeThenAnyInstallationWithoutTouchingTheFiles) {
+  ModsShellRig m;
+  m.write("mods.json", mods_json(mod_entry("P", "v0")));
+  for (const auto& call : kWrites) {
+    EXPECT_EQ(m.rig.call(call.name, args("nope", call)), R"({"err":{"code":"mods","message":"unknown mode nope"}})")
+        << call.name;
+  }
+  ASSERT_TRUE(m.rig.state->slot.try_begin_activity("beta"));
+  for (const auto& call : kWrites) {
+    EXPECT_EQ(m.rig.call(call.name, args("alpha", call)), R"({"err":{"code":"busy","message":"beta is installing"}})")
+        << call.name;
+  }
+  EXPECT_EQ(m.read("mods.json"), mods_json(mod_entry("P", "v0")));
+  EXPECT_EQ(m.modrinth.api_requests(), 0u);
+  EXPECT_TRUE(m.rig.desktop.events().empty());
+}
+
+TEST(ModsWriteCommands, WhileTheModesGameRunsAChangeOnlyMarksThePendingSync) {
+  ModsShellRig m;
+  m.modrinth.add_version({"P", "p1", "1.0", "release", "2024-01-01T00:00:00Z", {"1.21.1"}, {"fabric"}, "p.jar", "p"});
+  m.modrinth.add_version({"P", "p2", "2.0", "release", "2024-02-01T00:00:00Z", {"1.21.1"}, {"fabric"}, "p.jar", "p2"});
+  m.modrinth.add_version({"D", "d1", "1.0", "release", "2024-01-01T00:00:00Z", {"1.21.1"}, {"fabric"}, "d.jar", "d"});
+  m.modrinth.add_version({"N", "n1", "1.0", "release", "2024-03-01T00:00:00Z", {"1.21.1"}, {"fabric"}, "n.jar", "n"},
+                         {{"D", std::nullopt, "required"}, {"LOST", std::nullopt, "required"}});
+  m.write("mods.json", mods_json(mod_entry("P", "p1")));
+  run_game(m.rig, "alpha");
+
+  EXPECT_EQ(m.rig.call("mods_set_enabled", R"({"modeId":"alpha","project":"P","enabled":false})"), R"({"ok":null})");
+  EXPECT_TRUE(std::filesystem::exists(m.instance / "mods.pending"));
+  EXPECT_NE(m.read("mods.json").find(R"("enabled": false)"), std::string::npos);
+
+  EXPECT_EQ(m.rig.call("mods_update", R"({"modeId":"alpha","project":"P"})"), R"({"ok":null})");
+  EXPECT_EQ(m.rig.call("mods_set_version", R"({"modeId":"alpha","project":"P","version":"nope"})"),
+            R"({"err":{"code":"mods","message":"mods error: nope is not a version of P for 1.21.1"}})");
+  EXPECT_NE(m.read("mods.json").find(R"("version": "p2")"), std::string::npos);
+
+  EXPECT_EQ(m.rig.call("mods_install", R"({"modeId":"alpha","project":"N"})"),
+            R"({"ok":{"adds":["N","D"],"blockers":[{"kind":"missingDependency","project":"N","dep":"LOST"}],)"
+            R"("conflicts":[],"installable":true}})");
+  EXPECT_EQ(m.rig.call("mods_install", R"({"modeId":"alpha","project":"D"})"),
+            R"({"ok":{"adds":["D"],"blockers":[],"conflicts":[],"installable":true}})");
+  EXPECT_EQ(m.rig.call("mods_install", R"({"modeId":"alpha","project":"D"})"),
+            R"({"err":{"code":"mods","message":"mods error: nothing to install for D"}})");
+  EXPECT_EQ(m.rig.call("mods_remove", R"({"modeId":"alpha","project":"N"})"), R"({"ok":["N"]})");
+  EXPECT_EQ(m.rig.call("mods_set_enabled", R"({"modeId":"alpha","project":"N","enabled":true})"),
+            R"({"err":{"code":"mods","message":"mods error: N is not installed"}})");
+  EXPECT_TRUE(m.rig.desktop.events_named("tess://progress").empty());
+  EXPECT_FALSE(std::filesystem::exists(m.instance / "mods"));
+}
+
+TEST(ModsWriteCommands, AFailedResyncIsTheAnswerAndTheChangeStays) {
+  ModsShellRig m;
+  m.write("mods.json", mods_json(mod_entry("P", "p1")));
+  run_game(m.rig, "beta");  // another mode's game: the change is synchronised at once
+  const std::string answer = m.rig.call("mods_remove", R"({"modeId":"alpha","project":"P"})");
+  EXPECT_EQ(answer.rfind(R"({"err":{)", 0), 0u) << answer;
+  EXPECT_EQ(m.read("mods.json"), "{\n  \"schema\": 1,\n  \"mods\": []\n}");
+  EXPECT_FALSE(std::filesystem::exists(m.instance / "mods.pending"));
+  EXPECT_FALSE(m.rig.desktop.events_named("tess://progress").empty());
+}
+
+}  // namespace
+}  // namespace tess::shell::testing
