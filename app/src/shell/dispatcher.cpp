@@ -24,6 +24,8 @@
 #include "shell/game_commands.hpp"
 #include "shell/mods_read_commands.hpp"
 #include "shell/mods_write_commands.hpp"
+#include "shell/mods_import_commands.hpp"
+#include "shell/pack_commands.hpp"
 #include "views/page_views.hpp"
 
 namespace tess::shell {
@@ -287,6 +289,34 @@ Answer mods_set_version(const Context& ctx, std::string mode_id, std::string pro
   return answer_void(shell::mods_set_version(ctx.app, mode_id, project, version));
 }
 
+// A page form that can fail (a path that is not UTF-8 cannot reach the page).
+Answer checked_page(const Result<std::string>& page) {
+  if (!page) return std::unexpected(command_error_from_core(page.error()));
+  return *page;
+}
+
+Answer get_options_sources(const Context& ctx, std::string mode_id) {
+  return checked_page(views::options_sources_page(shell::get_options_sources(ctx.app, mode_id)));
+}
+
+Answer import_options(const Context& ctx, std::string mode_id, std::string path) {
+  return answer_void(shell::import_options(ctx.app, mode_id, path));
+}
+
+Answer packs_sources(const Context& ctx, std::string mode_id, packs::PackKind kind) {
+  auto sources = shell::packs_sources(ctx.app, mode_id, kind);
+  if (!sources) return std::unexpected(sources.error());
+  return checked_page(views::pack_sources_page(*sources));
+}
+
+Answer packs_import(const Context& ctx, std::string mode_id, packs::PackKind kind, std::vector<std::string> paths) {
+  return view_form(shell::packs_import(ctx.app, mode_id, kind, paths));
+}
+
+Answer mods_import_sources(const Context& ctx, std::string mode_id) {
+  return view_form(shell::mods_import_sources(ctx.app, mode_id));
+}
+
 using Text = std::string;
 using Texts = std::vector<std::string>;
 using OptionalText = std::optional<std::string>;
@@ -323,11 +353,10 @@ std::vector<Entry> build_table() {
       command<Text, Text, Text>("open_web", A, {K("label"), K("url"), K("title")}, &open_web),
       command<Text>("open_external", E, {K("url")}, &open_external),
       command("purge_data", B, {}, &not_available<>),
-      command<Text, Text>("import_options", B, {K("modeId"), K("path")}, &not_available<Text, Text>),
-      command<Text>("get_options_sources", B, {K("modeId")}, &not_available<Text>),
-      command<Text, PackKind>("packs_sources", B, {K("modeId"), K("kind")}, &not_available<Text, PackKind>),
-      command<Text, PackKind, Texts>("packs_import", B, {K("modeId"), K("kind"), K("paths")},
-                                     &not_available<Text, PackKind, Texts>),
+      command<Text, Text>("import_options", B, {K("modeId"), K("path")}, &import_options),
+      command<Text>("get_options_sources", B, {K("modeId")}, &get_options_sources),
+      command<Text, PackKind>("packs_sources", B, {K("modeId"), K("kind")}, &packs_sources),
+      command<Text, PackKind, Texts>("packs_import", B, {K("modeId"), K("kind"), K("paths")}, &packs_import),
       command<Text>("mods_overview", A, {K("modeId")}, &mods_overview),
       command<Text, Text, OptionalText, Text, std::uint32_t>(
           "mods_search", A, {K("modeId"), K("query"), K("category"), K("sort"), K("offset")}, &mods_search),
@@ -339,7 +368,7 @@ std::vector<Entry> build_table() {
       command<Text, Text, bool>("mods_set_enabled", A, {K("modeId"), K("project"), K("enabled")}, &mods_set_enabled),
       command<Text, Text>("mods_update", A, {K("modeId"), K("project")}, &mods_update),
       command<Text, Text, Text>("mods_set_version", A, {K("modeId"), K("project"), K("version")}, &mods_set_version),
-      command<Text>("mods_import_sources", A, {K("modeId")}, &not_available<Text>),
+      command<Text>("mods_import_sources", A, {K("modeId")}, &mods_import_sources),
       command<Uuid>("get_tessaly_account", A, {K("uuid")}, &not_available<Uuid>),
       command<Text>("get_mode_news", A, {K("modeId")}, &get_mode_news),
       command("get_feed", A, {}, &get_feed),

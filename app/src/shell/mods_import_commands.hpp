@@ -1,0 +1,19 @@
+#pragma once
+// The mods the player already has elsewhere: the mods folders of the other launchers' game folders and of
+// this launcher's other instances, each jar identified on Modrinth by its SHA-1 and sorted into those that
+// can be installed for this mode (the page then installs them from Modrinth), those Modrinth knows without
+// a suitable version, and a count of the unknown ones. Changes nothing; takes neither the slot nor a lock.
+
+#include <expected>
+#include <string>
+#include <vector>
+
+#include "shell/app.hpp"
+#include "shell/command_errors.hpp"
+#include "shell/result_views.hpp"
+
+namespace tess::shell {
+
+std::expected<std::vector<ModImportSource>, CommandError> mods_import_sources(App& app, const std::string& mode_id);
+
+}  // namespace tess::shell
