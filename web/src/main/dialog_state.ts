@@ -2,7 +2,7 @@
 // it, and closing it (or opening another) replaces the whole record.
 import { create } from 'zustand';
 
-export type DialogKind = 'account' | 'settings' | 'install' | 'mods' | 'myMods';
+export type DialogKind = 'account' | 'settings' | 'install' | 'import' | 'memory' | 'mods' | 'myMods';
 
 export interface OpenDialog {
   kind: DialogKind;

@@ -1,0 +1,177 @@
+// How the main window keeps its store current: the start-up reads and event subscriptions, the
+// install-state refresh, and the two polls of network data that pause while the windows are hidden.
+import { useEffect, useState } from 'react';
+import type { Unlisten } from '../api/desktop';
+import { LauncherApi } from '../api/launcher_api';
+import { use_launcher_store } from '../store/launcher_store';
+
+export const COUNTS_POLL_MS = 20_000;
+export const TESSALY_ACCOUNT_POLL_MS = 60_000;
+
+const store = () => use_launcher_store.getState();
+
+function log(what: string) {
+  return (failure: unknown) => console.error(what, failure);
+}
+
+function stop_all(subscriptions: Promise<Unlisten>[]): void {
+  for (const subscription of subscriptions) void subscription.then((stop) => stop());
+}
+
+function load_modes(): void {
+  LauncherApi.getModes().then(store().setModes, log('modes could not be read'));
+}
+
+/** Start-up reads and subscriptions; true once the three reads have settled (or one failed). */
+export function use_start_up(): boolean {
+  const [loaded, set_loaded] = useState(false);
+  useEffect(() => {
+    let live = true;
+    const loaded_now = () => {
+      if (live) set_loaded(true);
+    };
+    const reads = [
+      LauncherApi.getModes().then(store().setModes),
+      LauncherApi.getAccounts().then(store().setAccounts),
+      LauncherApi.getSettings().then(store().setSettings),
+    ];
+    for (const read of reads) read.catch(log('start-up read failed'));
+    Promise.all(reads).then(loaded_now, loaded_now);
+
+    const subscriptions = [
+      LauncherApi.onProgress((event) => store().applyProgress(event)),
+      LauncherApi.onGameState((payload) => store().applyGameState(payload)),
+      LauncherApi.onModesChanged(load_modes),
+    ];
+    void Promise.all(subscriptions).then(() =>
+      LauncherApi.getGame().then((game) => {
+        if (live && game && store().game === null) store().applyGameState(game);
+      }, log('game state could not be read')),
+    );
+    return () => {
+      live = false;
+      stop_all(subscriptions);
+    };
+  }, []);
+  return loaded;
+}
+
+/** The ids of the store's modes as a sorted set, so that a reorder keeps the same key. */
+export function use_mode_set_key(): string {
+  return use_launcher_store((state) =>
+    state.modes
+      .map((mode) => mode.id)
+      .sort()
+      .join('\n'),
+  );
+}
+
+export function refresh_install_state(): void {
+  for (const mode of store().modes) {
+    LauncherApi.getInstallStatus(mode.id).then(
+      (status) => store().setInstallStatus(mode.id, status),
+      log(`install status of ${mode.id} could not be read`),
+    );
+    LauncherApi.getPlaytime(mode.id).then(
+      (ms) => store().setPlaytime(mode.id, ms),
+      () => {},
+    );
+  }
+}
+
+export function use_install_refresh(): void {
+  const mode_set = use_mode_set_key();
+  const stopped = use_launcher_store((state) => state.game?.state === 'stopped');
+  const updating = use_launcher_store((state) => state.backgroundUpdate !== null);
+  useEffect(() => {
+    if (mode_set !== '') refresh_install_state();
+  }, [mode_set]);
+  useEffect(() => {
+    if (stopped) refresh_install_state();
+  }, [stopped]);
+  useEffect(() => {
+    if (!updating) refresh_install_state();
+  }, [updating]);
+}
+
+/**
+ * Runs `pass` at once and then every `period` ms while the windows are shown. `pass` gets a
+ * liveness test, so answers that arrive after the poll was torn down are dropped.
+ */
+export function run_visible_poll(pass: (live: () => boolean) => void, period: number): () => void {
+  let live = true;
+  let timer: ReturnType<typeof setInterval> | null = null;
+  const is_live = () => live;
+  const start = () => {
+    pass(is_live);
+    timer = setInterval(() => pass(is_live), period);
+  };
+  const stop_timer = () => {
+    if (timer !== null) clearInterval(timer);
+    timer = null;
+  };
+  start();
+  const visibility = LauncherApi.onVisibility((visible) => {
+    stop_timer();
+    if (visible && live) start();
+  });
+  return () => {
+    live = false;
+    stop_timer();
+    void visibility.then((stop) => stop());
+  };
+}
+
+function counts_pass(live: () => boolean): void {
+  LauncherApi.getPlayerCounts().then(
+    (view) => {
+      if (!live()) return;
+      store().setPlayers(view.players);
+      store().setServerState(view.status);
+    },
+    () => {
+      if (!live()) return;
+      store().setPlayers({});
+      store().setServerState({});
+    },
+  );
+  LauncherApi.getDiscordOnline().then(
+    (count) => {
+      if (live()) store().setDiscordOnline(count);
+    },
+    () => {},
+  );
+  LauncherApi.getFeed().then(
+    (feed) => {
+      if (live()) store().setFeed(feed);
+    },
+    () => {},
+  );
+}
+
+export function use_network_poll(): void {
+  const mode_set = use_mode_set_key();
+  useEffect(() => {
+    if (mode_set === '') return;
+    return run_visible_poll(counts_pass, COUNTS_POLL_MS);
+  }, [mode_set]);
+}
+
+export function use_tessaly_account_poll(): void {
+  const uuid = use_launcher_store((state) => state.activeAccount()?.uuid ?? null);
+  const kind = use_launcher_store((state) => state.activeAccount()?.kind ?? null);
+  useEffect(() => {
+    if (uuid === null || kind !== 'microsoft') {
+      store().setTessaly(null);
+      return;
+    }
+    return run_visible_poll((live) => {
+      LauncherApi.getTessalyAccount(uuid).then(
+        (link) => {
+          if (live()) store().setTessaly({ uuid, profile: link.state === 'member' ? link.profile : null });
+        },
+        (failure) => console.warn('tessaly account refresh failed', failure),
+      );
+    }, TESSALY_ACCOUNT_POLL_MS);
+  }, [uuid, kind]);
+}

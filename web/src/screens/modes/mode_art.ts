@@ -1,0 +1,21 @@
+// A mode's art with its pictures turned into addresses the web view loads from the art cache.
+import { art_url } from '../../api/helpers';
+import type { GameMode, ModeArt } from '../../api/types';
+
+export const DEFAULT_MODE_ART: ModeArt = {
+  icon: '',
+  logoHeight: 0,
+  backdrop: { kind: 'aurora', base: '#120a10', blobs: ['#3a1027', '#e8752a', '#1d1030'] },
+  tint: ['#120a10', '#e8752a'],
+};
+
+export function resolve_mode_art(mode: GameMode | null): ModeArt {
+  if (!mode) return DEFAULT_MODE_ART;
+  const art = mode.art;
+  return {
+    ...art,
+    icon: art_url(art.icon),
+    ...(art.logo ? { logo: art_url(art.logo) } : {}),
+    backdrop: art.backdrop.kind === 'image' ? { ...art.backdrop, src: art_url(art.backdrop.src) } : art.backdrop,
+  };
+}
