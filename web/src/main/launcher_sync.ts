@@ -149,12 +149,29 @@ function counts_pass(live: () => boolean): void {
   );
 }
 
+/** Player counts, server states, the Discord count and the feed, every 20 s while shown. */
+export function poll_network_counts(): () => void {
+  return run_visible_poll(counts_pass, COUNTS_POLL_MS);
+}
+
 export function use_network_poll(): void {
   const mode_set = use_mode_set_key();
   useEffect(() => {
     if (mode_set === '') return;
-    return run_visible_poll(counts_pass, COUNTS_POLL_MS);
+    return poll_network_counts();
   }, [mode_set]);
+}
+
+/** The network profile of a Microsoft account, every minute while shown. */
+export function poll_tessaly_account(uuid: string): () => void {
+  return run_visible_poll((live) => {
+    LauncherApi.getTessalyAccount(uuid).then(
+      (link) => {
+        if (live()) store().setTessaly({ uuid, profile: link.state === 'member' ? link.profile : null });
+      },
+      (failure) => console.warn('tessaly account refresh failed', failure),
+    );
+  }, TESSALY_ACCOUNT_POLL_MS);
 }
 
 export function use_tessaly_account_poll(): void {
@@ -165,13 +182,6 @@ export function use_tessaly_account_poll(): void {
       store().setTessaly(null);
       return;
     }
-    return run_visible_poll((live) => {
-      LauncherApi.getTessalyAccount(uuid).then(
-        (link) => {
-          if (live()) store().setTessaly({ uuid, profile: link.state === 'member' ? link.profile : null });
-        },
-        (failure) => console.warn('tessaly account refresh failed', failure),
-      );
-    }, TESSALY_ACCOUNT_POLL_MS);
+    return poll_tessaly_account(uuid);
   }, [uuid, kind]);
 }
