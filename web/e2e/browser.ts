@@ -19,6 +19,7 @@ declare global {
   interface Window {
     __bridge_calls: BridgeCall[];
     __bridge_answers: Record<string, unknown>;
+    __bridge_failures: Record<string, unknown>;
     __policy_violations: string[];
   }
 }
@@ -28,6 +29,7 @@ declare global {
 function install_bridge(answers: Record<string, unknown>): void {
   window.__bridge_calls = [];
   window.__bridge_answers = answers;
+  window.__bridge_failures = {};
   window.__policy_violations = [];
   document.addEventListener('securitypolicyviolation', (event) =>
     window.__policy_violations.push(`${event.violatedDirective} ${event.blockedURI}`),
@@ -35,6 +37,7 @@ function install_bridge(answers: Record<string, unknown>): void {
   const post = async (message: BridgeCall) => {
     window.__bridge_calls.push(message);
     const scripted = window.__bridge_answers;
+    if (Object.hasOwn(window.__bridge_failures, message.cmd)) return { err: window.__bridge_failures[message.cmd] };
     return Object.hasOwn(scripted, message.cmd) ? { ok: scripted[message.cmd] } : { err: `Command ${message.cmd} not found` };
   };
   Object.defineProperty(window, 'webkit', { value: { messageHandlers: { tess: { postMessage: post } } } });
@@ -55,6 +58,8 @@ export async function launch_browser(): Promise<Browser> {
       '--disable-sync',
     ],
   });
+  // Pictures of outside hosts (player heads, thumbnails) are refused here: nothing leaves the machine.
+  await context.route(/^https?:\/\/(?!127\.0\.0\.1[:/])/, (route) => route.abort());
   const base_url = inject('base_url');
   return {
     async open(path, answers = {}) {
@@ -79,6 +84,11 @@ export function bridge_calls(page: Page): Promise<BridgeCall[]> {
 /** Changes what the scripted native side answers to one command from now on. */
 export function set_answer(page: Page, cmd: string, value: unknown): Promise<void> {
   return page.evaluate(([c, v]) => void (window.__bridge_answers[c as string] = v), [cmd, value] as const);
+}
+
+/** Makes the scripted native side reject one command from now on with the given rejection. */
+export function set_failure(page: Page, cmd: string, rejection: unknown): Promise<void> {
+  return page.evaluate(([c, r]) => void (window.__bridge_failures[c as string] = r), [cmd, rejection] as const);
 }
 
 /** What the page's content security policy refused since the page started loading. */

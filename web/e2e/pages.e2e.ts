@@ -1,6 +1,7 @@
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { GameMode, LogLine } from '../src/api/types';
+import type { LogLine } from '../src/api/types';
+import { mode } from './fixtures';
 import { bridge_calls, launch_browser, native_event, policy_violations, set_answer, type Browser } from './browser';
 
 let browser: Browser;
@@ -10,26 +11,6 @@ beforeAll(async () => {
 });
 afterAll(() => browser.close());
 
-function mode(id: string, name: string): GameMode {
-  return {
-    id,
-    name,
-    tagline: `Le mode ${name}`,
-    minecraft: '1.21.4',
-    server: { host: `${id}.example`, port: 25565 },
-    accounts: ['microsoft', 'offline'],
-    accent: '#e8752a',
-    recommendedRamMb: 4096,
-    available: true,
-    art: {
-      icon: `https://web.example/art/${id} icône.png`,
-      logoHeight: 40,
-      backdrop: { kind: 'aurora', base: '#120a10', blobs: [] },
-      tint: ['#000000', '#111111'],
-    },
-  };
-}
-
 const rows = (page: Page) => page.locator('li[data-mode]');
 
 describe('main page', () => {
@@ -38,6 +19,7 @@ describe('main page', () => {
   beforeAll(async () => {
     page = await browser.open('/index.html', {
       get_modes: [mode('sky', 'Skyblock'), mode('cave', 'Cavernes')],
+      get_accounts: { active: 'u1', accounts: [{ kind: 'offline', username: 'Zoé', uuid: 'u1' }] },
       'window.is_maximized': false,
       'window.minimize': null,
       'window.start_dragging': null,

@@ -1,0 +1,186 @@
+import type { Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { FeedEntry, GameStatePayload, NewsPage, ProgressEvent } from '../src/api/types';
+import { bridge_calls, launch_browser, native_event, policy_violations, set_answer, set_failure, type Browser } from './browser';
+import { mode } from './fixtures';
+
+let browser: Browser;
+let page: Page;
+
+const ZOE = { kind: 'offline', username: 'Zoé', uuid: 'u1' };
+const MAX = { kind: 'microsoft', username: 'Max', uuid: 'u2' };
+
+const hour_ago = new Date(Date.now() - 3_600_000).toISOString();
+const news: NewsPage = {
+  synced: true,
+  items: [
+    {
+      id: 'n1',
+      category: 'changelog',
+      kind: 'update',
+      title: '🎉 Saison 3',
+      excerpt: 'Tout est neuf',
+      content: 'Ligne un\nLigne deux',
+      thumbnail: null,
+      images: [],
+      publishedAt: hour_ago,
+      editedAt: null,
+      url: null,
+    },
+  ],
+};
+
+const feed: FeedEntry[] = [{ id: 'f1', at: hour_ago, player: 'Lina', uuid: null, kind: 'shopPurchase', label: 'Grade Or' }];
+
+const state = (modeId: string, change: Partial<GameStatePayload>): GameStatePayload => ({
+  modeId,
+  state: 'stopped',
+  background: false,
+  ...change,
+});
+
+const progress = (event: ProgressEvent) => native_event(page, 'tess://progress', event);
+const game_state = (payload: GameStatePayload) => native_event(page, 'tess://game-state', payload);
+const tile = (id: string) => page.locator(`li[data-mode="${id}"]`);
+const panel = () => page.locator('main section');
+const calls_of = async (cmd: string) => (await bridge_calls(page)).filter((call) => call.cmd === cmd);
+
+beforeAll(async () => {
+  browser = await launch_browser();
+  page = await browser.open('/index.html', {
+    get_modes: [mode('sky', 'Skyblock'), mode('cave', 'Cavernes', { available: false }), mode('ile', 'Île', { accounts: ['microsoft'] })],
+    get_accounts: { active: 'u1', accounts: [ZOE, MAX] },
+    get_settings: {
+      memoryAuto: true,
+      maxMemoryMb: 4096,
+      perMode: {},
+      modeOrder: [],
+      launchAtLogin: true,
+      closeToTray: true,
+      discordPresence: true,
+    },
+    get_game: null,
+    get_install_status: { state: 'ready' },
+    get_playtime: 5_400_000,
+    get_player_counts: { players: { sky: 12 }, status: { sky: 'online', ile: 'maintenance' } },
+    get_discord_online: 321,
+    get_feed: feed,
+    get_mode_news: news,
+    play: null,
+    stop_game: null,
+    open_console: null,
+    set_mode_order: null,
+    set_active_account: null,
+    'window.is_maximized': false,
+  });
+  await tile('sky').waitFor();
+});
+afterAll(() => browser.close());
+
+describe('main screen', () => {
+  it('lists the modes in the rail with their state, and shows the selected one', async () => {
+    await tile('sky').getByText('connectés').waitFor();
+    expect(await tile('sky').innerText()).toContain('12');
+    expect(await tile('cave').innerText()).toContain('Pas encore ouvert');
+    expect(await tile('ile').innerText()).toContain('En maintenance');
+    await panel().getByText('1,5 h de jeu').waitFor();
+    expect(await panel().getAttribute('aria-label')).toBe('Skyblock');
+    expect(await page.getByRole('button', { name: 'Jouer' }).isEnabled()).toBe(true);
+    expect(await page.getByTitle('Membres connectés sur Discord').innerText()).toContain('321');
+    expect(await policy_violations(page)).toEqual([]);
+  });
+
+  it('selects another mode by its tile', async () => {
+    await tile('cave').locator('button').click();
+    await panel().getByText('Le mode Cavernes').waitFor();
+    expect(await page.getByRole('button', { name: 'Bientôt disponible' }).isDisabled()).toBe(true);
+    await tile('ile').locator('button').click();
+    await panel().getByText('Ce serveur demande un compte Microsoft.').waitFor();
+    expect(await page.getByRole('button', { name: 'Jouer' }).isDisabled()).toBe(true);
+    await tile('sky').locator('button').click();
+    await panel().getByText('Le mode Skyblock').waitFor();
+  });
+
+  it('plays: the button follows the progress, then the running game can be stopped', async () => {
+    // Two clicks in one go: the second comes while the first command is still out.
+    await page.getByRole('button', { name: 'Jouer' }).evaluate((button: HTMLElement) => {
+      button.click();
+      button.click();
+    });
+    await game_state(state('sky', { state: 'installing' }));
+    const button = page.getByTestId('play-progress');
+    await button.getByText('Installation · 0 %').waitFor();
+    expect(await calls_of('play')).toEqual([{ cmd: 'play', args: { modeId: 'sky' } }]);
+    expect(await page.getByTestId('play-status').innerText()).toBe('Préparation\nConnexion aux serveurs Mojang…');
+
+    await progress({ kind: 'stage', stage: 'client', background: false });
+    await progress({ kind: 'files', done_files: 1, total_files: 2, done_bytes: 524_288, total_bytes: 1_048_576, background: false });
+    await button.getByText('Installation · 50 %').waitFor();
+    expect(await page.getByTestId('play-status').innerText()).toBe('Téléchargement du jeu\n512,0 Ko sur 1,0 Mo');
+
+    await game_state(state('sky', { state: 'running' }));
+    await page.getByRole('button', { name: 'Arrêter' }).click();
+    await page.waitForFunction(() => window.__bridge_calls.some((call) => call.cmd === 'stop_game'));
+    await game_state(state('sky', { state: 'stopped', exitCode: 0 }));
+    await page.getByRole('button', { name: 'Jouer' }).waitFor();
+  });
+
+  it('shows the French title of a failed play under the button', async () => {
+    await set_failure(page, 'play', { code: 'java', message: 'no runtime for linux-x64' });
+    await page.getByRole('button', { name: 'Jouer' }).click();
+    const alert = panel().getByRole('alert');
+    await alert.getByText("Java n'a pas pu être installé.").waitFor();
+    expect(await page.getByRole('button', { name: 'Jouer' }).isEnabled()).toBe(true);
+  });
+
+  it('offers the console after a crash', async () => {
+    await game_state(state('sky', { error: { code: 'game_crashed', message: 'Exception in thread "main"' } }));
+    await panel().getByText("Le jeu s'est fermé tout seul.").waitFor();
+    expect(await panel().getByRole('alert').innerText()).toContain('Exception in thread "main"');
+    await page.getByRole('button', { name: 'Ouvrir la console' }).click();
+    await page.waitForFunction(() => window.__bridge_calls.some((call) => call.cmd === 'open_console'));
+  });
+
+  it('shows the news tiles and opens every post in the side sheet', async () => {
+    const tile_button = page.getByRole('button', { name: 'Nouveau : Mise à jour, Saison 3' });
+    await tile_button.waitFor();
+    await tile_button.click();
+    const sheet = page.getByRole('dialog', { name: 'Actualités de Skyblock' });
+    await sheet.getByRole('heading', { name: 'Saison 3' }).waitFor();
+    expect(await sheet.locator('.news-md p').innerHTML()).toContain('Ligne un<br>');
+    await page.keyboard.press('Escape');
+    await sheet.getByRole('tab', { name: 'Mises à jour 1' }).waitFor();
+    await page.keyboard.press('Escape');
+    await sheet.waitFor({ state: 'detached' });
+    await page.getByRole('button', { name: 'Mise à jour, Saison 3' }).waitFor();
+  });
+
+  it('shows the live feed', async () => {
+    const pill = page.locator('[data-feed="f1"]');
+    await pill.waitFor();
+    expect(await pill.getAttribute('title')).toBe('Lina a acheté Grade Or');
+  });
+
+  it('switches accounts from the menu', async () => {
+    await page.getByTestId('account-name').click();
+    const menu = page.getByRole('menu', { name: 'Comptes' });
+    expect(await menu.locator('li').allInnerTexts()).toEqual([expect.stringContaining('Zoé'), expect.stringContaining('Max')]);
+    await set_answer(page, 'get_accounts', { active: 'u2', accounts: [ZOE, MAX] });
+    await menu.getByText('Max').click();
+    await menu.waitFor({ state: 'detached' });
+    expect(await page.getByTestId('account-name').innerText()).toBe('Max');
+    expect(await calls_of('set_active_account')).toEqual([{ cmd: 'set_active_account', args: { uuid: 'u2' } }]);
+  });
+
+  it('moves a mode with Alt and the arrow keys and saves the order', async () => {
+    await tile('cave').locator('button').focus();
+    await page.keyboard.press('Alt+ArrowUp');
+    await page.waitForFunction(() => window.__bridge_calls.some((call) => call.cmd === 'set_mode_order'));
+    expect(await calls_of('set_mode_order')).toEqual([{ cmd: 'set_mode_order', args: { order: ['cave', 'sky', 'ile'] } }]);
+    expect(await page.locator('li[data-mode]').evaluateAll((items) => items.map((item) => item.getAttribute('data-mode')))).toEqual([
+      'cave',
+      'sky',
+      'ile',
+    ]);
+  });
+});
