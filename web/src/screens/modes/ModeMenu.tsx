@@ -1,5 +1,5 @@
 // The gear beside the play button: console, imports, memory, file check and uninstall of one mode.
-import { FolderInput, Settings2, SlidersHorizontal, SquareTerminal, ShieldCheck, Trash2 } from 'lucide-react';
+import { FolderInput, Settings, ShieldCheck, SlidersHorizontal, SquareTerminal, Trash2 } from 'lucide-react';
 import { useRef, useState } from 'react';
 import { LauncherApi } from '../../api/launcher_api';
 import type { GameMode } from '../../api/types';
@@ -87,7 +87,7 @@ export function ModeMenu({ mode }: { mode: GameMode }) {
         className={class_names('btn flex size-[62px] items-center justify-center !p-0')}
         onClick={() => set_open((was) => !was)}
       >
-        <Settings2 size={22} />
+        <Settings size={22} />
       </button>
       {open && (
         <div

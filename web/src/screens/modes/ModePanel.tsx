@@ -8,7 +8,7 @@ import { Button } from '../../components/Button';
 import { useDialogs } from '../../main/dialog_state';
 import { use_launcher_store } from '../../store/launcher_store';
 import { MediaStrip } from '../news/MediaStrip';
-import { resolve_mode_art } from './mode_art';
+import { hide_picture, resolve_mode_art } from './mode_art';
 import { format_playtime, status_area } from './mode_text';
 import { ModeMenu } from './ModeMenu';
 import { GameErrorNotice, StatusNotice } from './notices';
@@ -31,7 +31,7 @@ function Header({ mode }: { mode: GameMode }) {
         <img src={logo} alt={mode.name} style={{ height: art.logoHeight }} className="relative" onError={() => set_failed_logo(logo)} />
       ) : (
         <div className="relative flex items-center gap-5">
-          {art.icon && <img src={art.icon} alt="" className="size-[88px] rounded-3xl object-cover" />}
+          {art.icon && <img src={art.icon} alt="" onError={hide_picture} className="size-[88px] rounded-3xl object-cover" />}
           <h1
             className="display text-[64px] font-extrabold leading-none"
             style={{ background: `linear-gradient(90deg, #fffbeb, ${mode.accent})`, WebkitBackgroundClip: 'text', color: 'transparent' }}

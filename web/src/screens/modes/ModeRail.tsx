@@ -5,7 +5,7 @@ import { useState, type KeyboardEvent } from 'react';
 import type { GameMode } from '../../api/types';
 import { RollingNumber } from '../../components/RollingNumber';
 import { use_launcher_store } from '../../store/launcher_store';
-import { resolve_mode_art } from './mode_art';
+import { hide_picture, resolve_mode_art } from './mode_art';
 import { moved_order, save_mode_order } from './mode_order';
 import { rail_indicator, rail_status } from './mode_text';
 import { use_mode_facts } from './use_mode_facts';
@@ -111,6 +111,7 @@ function ModeTile({ mode, index, selected, intro, onKey }: { mode: GameMode; ind
           <img
             src={art.icon}
             alt=""
+            onError={hide_picture}
             className="size-full object-cover"
             style={mode.available ? undefined : { filter: 'grayscale(0.45) brightness(0.72)', opacity: 0.75 }}
           />

@@ -1,5 +1,6 @@
 // A mode's art with its pictures turned into addresses the web view loads from the art cache.
 import { art_url } from '../../api/helpers';
+import type { SyntheticEvent } from 'react';
 import type { GameMode, ModeArt } from '../../api/types';
 
 export const DEFAULT_MODE_ART: ModeArt = {
@@ -18,4 +19,9 @@ export function resolve_mode_art(mode: GameMode | null): ModeArt {
     ...(art.logo ? { logo: art_url(art.logo) } : {}),
     backdrop: art.backdrop.kind === 'image' ? { ...art.backdrop, src: art_url(art.backdrop.src) } : art.backdrop,
   };
+}
+
+/** A mode picture that cannot be loaded leaves its place empty rather than showing a broken image. */
+export function hide_picture(event: SyntheticEvent<HTMLImageElement>): void {
+  event.currentTarget.style.visibility = 'hidden';
 }
