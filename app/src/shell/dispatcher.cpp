@@ -273,6 +273,10 @@ Answer mods_install(const Context& ctx, std::string mode_id, std::string project
   return view_form(shell::mods_install(ctx.app, mode_id, project));
 }
 
+Answer mods_force_import(const Context& ctx, std::string mode_id, std::vector<std::string> paths) {
+  return view_form(shell::mods_force_import(ctx.app, mode_id, paths));
+}
+
 Answer mods_remove(const Context& ctx, std::string mode_id, std::string project) {
   return view_form(shell::mods_remove(ctx.app, mode_id, project));
 }
@@ -363,7 +367,7 @@ std::vector<Entry> build_table() {
       command<Text, Text>("mods_project", A, {K("modeId"), K("project")}, &mods_project),
       command<Text>("mods_updates", A, {K("modeId")}, &mods_updates),
       command<Text, Text>("mods_install", A, {K("modeId"), K("project")}, &mods_install),
-      command<Text, Texts>("mods_force_import", B, {K("modeId"), K("paths")}, &not_available<Text, Texts>),
+      command<Text, Texts>("mods_force_import", B, {K("modeId"), K("paths")}, &mods_force_import),
       command<Text, Text>("mods_remove", A, {K("modeId"), K("project")}, &mods_remove),
       command<Text, Text, bool>("mods_set_enabled", A, {K("modeId"), K("project"), K("enabled")}, &mods_set_enabled),
       command<Text, Text>("mods_update", A, {K("modeId"), K("project")}, &mods_update),

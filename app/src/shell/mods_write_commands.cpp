@@ -2,10 +2,13 @@
 
 #include <mutex>
 
+#include "mods/force_import.hpp"
+#include "mods/import_sources.hpp"
 #include "mods/mods_files.hpp"
 #include "mods/player_changes.hpp"
 #include "mods/sync.hpp"
 #include "shell/events.hpp"
+#include "system/known_folders.hpp"
 
 namespace tess::shell {
 
@@ -105,6 +108,24 @@ std::expected<std::vector<std::string>, CommandError> mods_remove(App& app, cons
   if (!removed) return refuse_core(removed.error());
   if (auto synced = resync_mode_mods(app, mode_id, opening->running); !synced) return refuse(synced.error());
   return std::move(*removed);
+}
+
+std::expected<std::vector<std::string>, CommandError> mods_force_import(App& app, const std::string& mode_id,
+                                                                        const std::vector<std::string>& paths) {
+  auto opening = open_change(app, mode_id);
+  if (!opening) return refuse(opening.error());
+  const auto& data = app.state.launcher->data_dir();
+  // Only the jars of the folders the import offers may be copied.
+  std::vector<std::filesystem::path> offered;
+  for (auto& source : mods::list_mod_import_sources(system::known_folders(), data, mode_id)) {
+    offered.push_back(std::move(source.folder));
+  }
+  auto copied = mods::copy_mod_jars(data, mode_id, paths, offered);
+  if (!copied) return refuse_core(copied.error());
+  if (opening->running) {
+    if (Status marked = mods::mark_mods_pending(data, mode_id); !marked) return refuse_core(marked.error());
+  }
+  return std::move(*copied);
 }
 
 }  // namespace tess::shell

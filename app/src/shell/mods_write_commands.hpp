@@ -1,9 +1,9 @@
 #pragma once
-// The commands with which the player changes a mode's mods: install, remove, enable or disable, update and
-// pin a version. Each is refused while any mode's installation holds the game-operation slot (never taking
-// the slot itself), changes mods.json, and then has the change applied: at once by a synchronisation
-// reporting its progress to the page, or, while that mode's game runs, by the mods.pending mark that the
-// next launch honours.
+// The commands with which the player changes a mode's mods: install, remove, enable or disable, update,
+// pin a version, and force jars in. Each is refused while any mode's installation holds the game-operation
+// slot (never taking the slot itself), changes mods.json, and then has the change applied: at once by a
+// synchronisation reporting its progress to the page, or, while that mode's game runs, by the mods.pending
+// mark that the next launch honours. The forced import only copies, marking the pending sync likewise.
 
 #include <expected>
 #include <string>
@@ -31,4 +31,8 @@ std::expected<void, CommandError> mods_set_enabled(App& app, const std::string& 
 // The removed project ids, the asked one first.
 std::expected<std::vector<std::string>, CommandError> mods_remove(App& app, const std::string& mode_id,
                                                                   const std::string& project);
+// The names copied; blocking file work.
+std::expected<std::vector<std::string>, CommandError> mods_force_import(App& app, const std::string& mode_id,
+                                                                        const std::vector<std::string>& paths);
+
 }  // namespace tess::shell

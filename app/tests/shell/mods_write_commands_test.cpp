@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 
 #include "mods_rig.hpp"
@@ -18,6 +19,7 @@ const WriteCall kWrites[] = {
     {"mods_set_version", R"("project":"P","version":"v")"},
     {"mods_set_enabled", R"("project":"P","enabled":false)"},
     {"mods_remove", R"("project":"P")"},
+    {"mods_force_import", R"("paths":[])"},
 };
 
 std::string args(const std::string& mode, const WriteCall& call) {
@@ -88,6 +90,36 @@ TEST(ModsWriteCommands, AFailedResyncIsTheAnswerAndTheChangeStays) {
   EXPECT_EQ(m.read("mods.json"), "{\n  \"schema\": 1,\n  \"mods\": []\n}");
   EXPECT_FALSE(std::filesystem::exists(m.instance / "mods.pending"));
   EXPECT_FALSE(m.rig.desktop.events_named("tess://progress").empty());
+}
+
+TEST(ModsWriteCommands, ForcedJarsComeOnlyFromOfferedFoldersAndMarkARunningGame) {
+  ModsShellRig m;
+  const auto beta_mods = m.rig.dir / "instances" / "beta" / "mods";
+  std::filesystem::create_directories(beta_mods);
+  std::ofstream(beta_mods / "old.jar.disabled") << "old";
+  std::ofstream(beta_mods / "new.jar") << "new";
+  std::ofstream(m.rig.dir / "loose.jar") << "loose";
+  const std::string old_jar = (beta_mods / "old.jar.disabled").string();
+  const std::string new_jar = (beta_mods / "new.jar").string();
+
+  run_game(m.rig, "beta");
+  EXPECT_EQ(m.rig.call("mods_force_import", R"({"modeId":"alpha","paths":[")" + old_jar + R"("]})"), R"({"ok":["old.jar"]})");
+  EXPECT_EQ(m.read("mods/old.jar"), "old");
+  EXPECT_FALSE(std::filesystem::exists(m.instance / "mods.pending"));
+  EXPECT_EQ(m.rig.call("mods_force_import", R"({"modeId":"beta","paths":[")" + new_jar + R"("]})").rfind(
+                R"({"err":{"code":"invalid_data",)", 0),
+            0u);  // a mode's own folder is not offered to it
+
+  m.rig.state->slot.clear_activity();
+  run_game(m.rig, "alpha");
+  const std::string loose = (m.rig.dir / "loose.jar").string();
+  EXPECT_EQ(m.rig.call("mods_force_import", R"({"modeId":"alpha","paths":[")" + new_jar + R"(",")" + old_jar + R"("]})"),
+            R"({"ok":["new.jar"]})");
+  EXPECT_TRUE(std::filesystem::exists(m.instance / "mods.pending"));
+  EXPECT_EQ(m.rig.call("mods_force_import", R"({"modeId":"alpha","paths":[")" + loose + R"("]})").rfind(
+                R"({"err":{"code":"invalid_data",)", 0),
+            0u);
+  EXPECT_FALSE(std::filesystem::exists(m.instance / "mods" / "loose.jar"));
 }
 
 }  // namespace
