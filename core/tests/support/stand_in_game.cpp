@@ -55,4 +55,21 @@ std::filesystem::path make_fake_java_runtime(const std::filesystem::path& runtim
   return java;
 }
 
+std::string stand_in_java_script(const std::filesystem::path& classes_dir) {
+  return "#!/bin/sh\n"
+         "n=$#\n"
+         "state=options\n"
+         "for arg in \"$@\"; do\n"
+         "  case \"$state:$arg\" in\n"
+         "    options:-cp) state=classpath ;;\n"
+         "    classpath:*) arg=" + quoted(classes_dir) + "; state=main ;;\n"
+         "    main:-*) ;;\n"
+         "    main:*) arg=" + std::string(kStandInMainClass) + "; state=game ;;\n"
+         "  esac\n"
+         "  set -- \"$@\" \"$arg\"\n"
+         "done\n"
+         "shift \"$n\"\n"
+         "exec " + quoted(find_on_path("java")) + " \"$@\"\n";
+}
+
 }  // namespace tess::test
