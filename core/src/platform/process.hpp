@@ -110,6 +110,9 @@ struct SpawnedProcess {
 // descriptor of the launcher and default signal handling. The error is the system's error number.
 std::expected<SpawnedProcess, int> spawn_process(const ProcessSpec& spec);
 
+// The id of the launcher's own process.
+std::uint32_t own_process_id();
+
 // The start time of a running process (clock ticks since the machine booted, as /proc gives it); none
 // when there is no such process or it has already ended.
 std::optional<std::uint64_t> process_start_time(std::uint32_t pid);

@@ -228,6 +228,8 @@ std::expected<SpawnedProcess, int> spawn_process(const ProcessSpec& spec) {
                         std::move(out_read), std::move(err_read)};
 }
 
+std::uint32_t own_process_id() { return static_cast<std::uint32_t>(::getpid()); }
+
 std::optional<std::uint64_t> process_start_time(std::uint32_t pid) {
   if (pid == 0) return std::nullopt;
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
