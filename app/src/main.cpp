@@ -29,6 +29,7 @@
 #include "desktop/window_lifecycle.hpp"
 #include "fs/data_dir.hpp"
 #include "platform/folders.hpp"
+#include "presence/task.hpp"
 #include "purge/purge.hpp"
 #include "shell/app.hpp"
 #include "shell/catalog_tasks.hpp"
@@ -107,17 +108,21 @@ int run(std::vector<std::string> args, char** argv) {
   });
 
   // setup: data directory, application state, the command dispatcher, the "tess-art" handler and the
-  // take-over of a running game come before the tray. shell: the presence task comes here too.
+  // take-over of a running game come before the tray; the presence task starts with the runtime.
   const auto data_dir = tess::fs::default_data_dir();
   if (!data_dir) return fail("cannot resolve the user data directory");
   std::error_code made_dir;
   std::filesystem::create_directories(*data_dir, made_dir);
   if (made_dir) return fail(made_dir.message());
   spdlog::info("tess_launcher_lib: data dir: {}", data_dir->string());
-  auto state = tess::shell::AppState::open(*data_dir, tess::shell::PresenceSender(tess::shell::PresenceInput{}));
+  auto presence = tess::presence::new_presence();
+  auto state = tess::shell::AppState::open(*data_dir, presence.sender);
   if (!state) return fail(tess::core_error_display(state.error()));
   const auto games = tess::shell::pending_game_services();
   tess::shell::Runtime runtime;  // joined before what its tasks use goes
+  runtime.blocking().post([&runtime, receiver = std::move(presence.receiver), task = std::move(presence.task)]() mutable {
+    tess::presence::run_presence(std::move(receiver), std::move(task), runtime.shutdown());
+  });
   tess::shell::App app{**state, desktop, runtime, *games};
   tess::shell::AppShellHooks shell(app);
   lifecycle.set_shell(&shell);

@@ -1,51 +1,21 @@
 #pragma once
-// The three facts the Discord presence shows, as the shell writes them: what the player is doing, whether
-// presence is allowed (the discordPresence setting) and whether the main window is shown. They live in one
-// watched value; the presence task reads the latest and is woken only when something changed.
+// The presence input under the shell's names: the shell writes it (settings, window, game states) and the
+// core's presence task reads it.
 
-#include <cstdint>
-#include <string>
-#include <variant>
-
-#include "modes/records.hpp"
-#include "rt/watch.hpp"
+#include "presence/input.hpp"
 
 namespace tess::shell {
 
-struct InLauncher {
-  friend bool operator==(const InLauncher&, const InLauncher&) = default;
-};
-struct InstallingPresence {
-  std::string mode_id;
-  std::string mode_name;
-  std::string host;
-  friend bool operator==(const InstallingPresence&, const InstallingPresence&) = default;
-};
-struct PlayingPresence {
-  std::string mode_id;
-  std::string mode_name;
-  std::string host;
-  std::uint64_t start_ms = 0;  // since 1970
-  friend bool operator==(const PlayingPresence&, const PlayingPresence&) = default;
-};
-using PresenceStatus = std::variant<InLauncher, InstallingPresence, PlayingPresence>;
-
-struct PresenceInput {
-  PresenceStatus status;
-  bool enabled = false;
-  bool visible = false;
-  friend bool operator==(const PresenceInput&, const PresenceInput&) = default;
-};
-
-using PresenceSender = rt::Watch<PresenceInput>;
-
-// Each replaces its part and wakes the reader only when it differs; true when it changed.
-bool set_presence_status(PresenceSender& presence, PresenceStatus status);
-bool set_presence_enabled(PresenceSender& presence, bool enabled);
-bool set_presence_visible(PresenceSender& presence, bool visible);
-
-InstallingPresence presence_from_mode(const modes::GameMode& mode);
-// Playing since now.
-PlayingPresence presence_playing(const modes::GameMode& mode);
+using presence::InLauncher;
+using presence::InstallingPresence;
+using presence::PlayingPresence;
+using presence::PresenceInput;
+using presence::PresenceSender;
+using presence::PresenceStatus;
+using presence::presence_from_mode;
+using presence::presence_playing;
+using presence::set_presence_enabled;
+using presence::set_presence_status;
+using presence::set_presence_visible;
 
 }  // namespace tess::shell

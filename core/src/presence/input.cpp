@@ -1,8 +1,8 @@
-#include "shell/presence_input.hpp"
+#include "presence/input.hpp"
 
 #include <chrono>
 
-namespace tess::shell {
+namespace tess::presence {
 
 namespace {
 
@@ -38,4 +38,4 @@ PlayingPresence presence_playing(const modes::GameMode& mode) {
   return PlayingPresence{mode.id, mode.name, mode.server.host, ms > 0 ? static_cast<std::uint64_t>(ms) : 0};
 }
 
-}  // namespace tess::shell
+}  // namespace tess::presence
