@@ -8,14 +8,17 @@
 #include <array>
 #include <cstdlib>
 #include <fstream>
+#include <condition_variable>
 #include <functional>
 #include <map>
 
 #include "accounts/data_key.hpp"
 #include "fs/data_dir.hpp"
 #include "launch/running_game.hpp"
+#include "launch/supervision.hpp"
 #include "platform/process.hpp"
 #include "support/log_capture.hpp"
+#include "support/stand_in_game.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tess::purge {
@@ -88,6 +91,51 @@ TEST(Purge, StopsTheRecordedGameThenRemovesTheSecretsKeyAndTheDataFolder) {
   const auto* removing = find_event(events, "removing the data folder");
   ASSERT_NE(removing, nullptr);
   EXPECT_EQ(*removing->field("root"), data.string());
+}
+
+// The game as a launch starts and records it: the stand-in game on the machine's JVM, started under
+// supervision and written to running.json by the launch itself.
+TEST(Purge, StopsTheStandInGameALaunchRecordedAndRemovesItsDataFolder) {
+  test::TempDir dir;
+  const auto data = filled_data_dir(dir);
+  const auto classes = dir / "classes";
+  test::compile_stand_in_game(classes);
+  const auto game_dir = data / "instances" / "survie";
+  write_bytes(game_dir / "stand-in.script", "out prêt\nhang\n");
+  stdfs::create_directories(game_dir / "natives");
+  const launch::LaunchCommand command{
+      test::make_fake_java_runtime(fs::java_runtimes_dir(data) / "java-runtime-delta"),
+      {"-Dtess.server=play.example.test", "-Dstdout.encoding=UTF-8", "-Djava.library.path=" + (game_dir / "natives").string(),
+       "-cp", classes.string(), test::kStandInMainClass, "--gameDir", game_dir.string()},
+      game_dir,
+      {{"LC_ALL", "C.UTF-8"}}};
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<launch::GameEvent> events;
+  auto watch = launch::new_game_watch(data, "survie", [&](const launch::GameEvent& e) {
+    std::lock_guard lock(mutex);
+    events.push_back(e);
+    changed.notify_all();
+  }, 1'700'000'000'000);
+  auto game = launch::spawn_game(command, watch);
+  ASSERT_TRUE(game) << core_error_display(game.error());
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return !events.empty(); });
+    ASSERT_EQ(events.front(), launch::GameEvent{launch::StdoutLine{"prêt"}});
+  }
+  launch::record_running_game(data, **game);
+  ASSERT_TRUE(launch::load_running_game(data));
+
+  EXPECT_EQ(purge_all_data(data), std::vector<stdfs::path>{});
+
+  EXPECT_FALSE(stdfs::exists(data));
+  (*game)->open_gate();
+  std::unique_lock lock(mutex);
+  changed.wait(lock, [&] { return std::holds_alternative<launch::Exited>(events.back().value); });
+  EXPECT_EQ(events.back(), launch::GameEvent{launch::Exited{128 + SIGKILL}});
+  // The game's reported end writes nothing back into the removed folder.
+  EXPECT_FALSE(stdfs::exists(data));
 }
 
 TEST(Purge, ARecordedIdThatStartedAtAnotherTimeIsNeverSignalled) {
