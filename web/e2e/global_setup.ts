@@ -65,7 +65,9 @@ export default async function setup(project: TestProject) {
     build: {
       outDir: folder,
       emptyOutDir: true,
-      rollupOptions: { input: { harness: join(web_root, 'e2e/harness.html') } },
+      rollupOptions: {
+        input: { harness: join(web_root, 'e2e/harness.html'), dialogs: join(web_root, 'e2e/dialogs_harness.html') },
+      },
     },
   });
   const server = serve(folder);

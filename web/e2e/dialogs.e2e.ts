@@ -1,0 +1,150 @@
+import type { Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Account, AccountsView, GameMode, Settings } from '../src/api/types';
+import { bridge_calls, launch_browser, native_event, set_answer, type Browser } from './browser';
+
+let browser: Browser;
+
+beforeAll(async () => {
+  browser = await launch_browser();
+});
+afterAll(() => browser.close());
+
+function mode(id: string, name: string): GameMode {
+  return {
+    id,
+    name,
+    tagline: `Le mode ${name}`,
+    minecraft: '1.21.4',
+    server: { host: `${id}.example`, port: 25565 },
+    accounts: ['microsoft', 'offline'],
+    accent: '#e8752a',
+    recommendedRamMb: 4096,
+    available: true,
+    art: {
+      icon: 'data:image/png;base64,iVBORw0KGgo=',
+      logoHeight: 40,
+      backdrop: { kind: 'aurora', base: '#120a10', blobs: [] },
+      tint: ['#000000', '#111111'],
+    },
+  };
+}
+
+const SETTINGS: Settings = {
+  memoryAuto: true,
+  maxMemoryMb: 8192,
+  perMode: {},
+  modeOrder: ['sky'],
+  launchAtLogin: true,
+  closeToTray: true,
+  discordPresence: true,
+};
+
+const ALEX: Account = { kind: 'offline', username: 'Alex', uuid: 'u-alex' };
+const ZOE: Account = { kind: 'microsoft', username: 'Zoé', uuid: 'u-zoe' };
+
+function accounts(...list: Account[]): AccountsView {
+  return { active: list[0]?.uuid ?? null, accounts: list };
+}
+
+async function open_page(answers: Record<string, unknown>): Promise<Page> {
+  const page = await browser.open('/e2e/dialogs_harness.html', {
+    get_modes: [mode('sky', 'Skyblock')],
+    get_accounts: accounts(),
+    get_settings: SETTINGS,
+    get_memory_budget: { totalMb: 16384, maxMb: 12288 },
+    get_launcher_version: '0.1.16',
+    ...answers,
+  });
+  await page.locator('#open-account').waitFor();
+  return page;
+}
+
+async function commands(page: Page, cmd: string): Promise<Record<string, unknown>[]> {
+  return (await bridge_calls(page)).filter((call) => call.cmd === cmd).map((call) => call.args);
+}
+
+const dialog = (page: Page) => page.getByRole('dialog');
+
+describe('account dialog', () => {
+  it('adds an offline account on first run, where it cannot be dismissed', async () => {
+    const page = await open_page({ add_offline_account: ALEX });
+    await page.click('#open-account');
+    await dialog(page).waitFor();
+    expect(await dialog(page).getByRole('heading').textContent()).toBe('Bienvenue');
+    expect(await dialog(page).getByRole('button', { name: 'Fermer' }).count()).toBe(0);
+    await page.keyboard.press('Escape');
+    await page.mouse.click(5, 5);
+    expect(await dialog(page).isVisible()).toBe(true);
+
+    await dialog(page).getByRole('button', { name: 'Jouer hors ligne' }).click();
+    const field = page.locator('#onboarding-username');
+    expect(await page.evaluate(() => document.activeElement?.id)).toBe('onboarding-username');
+    const submit = dialog(page).getByRole('button', { name: 'Continuer' });
+    await field.fill(' ab ');
+    expect(await submit.isDisabled()).toBe(true);
+    await field.fill('Alex');
+    expect(await submit.isDisabled()).toBe(false);
+
+    await set_answer(page, 'get_accounts', accounts(ALEX));
+    await field.press('Enter');
+    await dialog(page).getByText('Bienvenue, Alex').waitFor();
+    await dialog(page).waitFor({ state: 'detached' });
+    expect(await page.textContent('#open-kind')).toBe('none');
+    expect(await page.textContent('#account-names')).toBe('Alex');
+    expect(await commands(page, 'add_offline_account')).toEqual([{ username: 'Alex' }]);
+  });
+
+  it('signs in with Microsoft: opens the page with the code, shows it, and closes after the success event', async () => {
+    const code = {
+      userCode: 'WXYZ-1234',
+      verificationUri: 'https://microsoft.example/link',
+      directUri: 'https://microsoft.example/link?otc=WXYZ-1234',
+      expiresInSecs: 900,
+    };
+    const page = await open_page({ get_accounts: accounts(ALEX), begin_microsoft_login: code, open_external: null });
+    await page.click('#open-account');
+    await dialog(page).getByRole('heading', { name: 'Ajouter un compte' }).waitFor();
+    await dialog(page).getByRole('button', { name: 'Continuer avec Microsoft' }).click();
+
+    await dialog(page).getByTestId('user-code').waitFor();
+    expect(await dialog(page).getByTestId('user-code').textContent()).toContain('WXYZ-1234');
+    await dialog(page).getByText('En attente de ta connexion…').waitFor();
+    expect(await commands(page, 'open_external')).toEqual([{ url: code.directUri }]);
+
+    await set_answer(page, 'get_accounts', accounts(ZOE, ALEX));
+    await native_event(page, 'tess://ms-login', { state: 'success', account: ZOE });
+    await dialog(page).getByText('Bienvenue, Zoé').waitFor();
+    await dialog(page).waitFor({ state: 'detached' });
+    expect(await page.textContent('#account-names')).toBe('Zoé,Alex');
+    expect(await commands(page, 'cancel_microsoft_login')).toEqual([]);
+  });
+
+  it('shows a refused sign-in under the code, and cancels the attempt when closed', async () => {
+    const code = { userCode: 'AAAA-BBBB', verificationUri: 'u', directUri: 'https://microsoft.example/d', expiresInSecs: 900 };
+    const page = await open_page({
+      get_accounts: accounts(ALEX),
+      begin_microsoft_login: code,
+      open_external: null,
+      cancel_microsoft_login: null,
+    });
+    await page.click('#open-account');
+    await dialog(page).getByRole('button', { name: 'Continuer avec Microsoft' }).click();
+    await dialog(page).getByTestId('user-code').waitFor();
+    await native_event(page, 'tess://ms-login', { state: 'error', error: { code: 'account', message: 'expired' } });
+    expect(await dialog(page).getByRole('alert').textContent()).toBe(
+      "Microsoft n'a pas validé ce compte. Vérifie qu'il possède Minecraft Java Edition.",
+    );
+    expect(await dialog(page).getByTestId('user-code').isVisible()).toBe(true);
+    expect(await dialog(page).getByText('En attente de ta connexion…').count()).toBe(0);
+
+    await page.keyboard.press('Escape');
+    await dialog(page).waitFor({ state: 'detached' });
+    expect(await commands(page, 'cancel_microsoft_login')).toEqual([{}]);
+
+    // Reopening starts again from the choice.
+    await page.click('#open-account');
+    await dialog(page).getByRole('heading', { name: 'Ajouter un compte' }).waitFor();
+    expect(await dialog(page).getByRole('alert').count()).toBe(0);
+  });
+});
