@@ -148,3 +148,58 @@ describe('account dialog', () => {
     expect(await dialog(page).getByRole('alert').count()).toBe(0);
   });
 });
+
+describe('settings dialog', () => {
+  it('saves the edits as they come, and what is still unsaved when it closes', async () => {
+    const stored = { ...SETTINGS, maxMemoryMb: 16384 };
+    const manual = { ...stored, memoryAuto: false, maxMemoryMb: 12288 };
+    const page = await open_page({ get_settings: stored, set_settings: manual });
+    await page.click('#open-settings');
+    await dialog(page).getByRole('heading', { name: 'Paramètres' }).waitFor();
+    expect(await dialog(page).getByTestId('launcher-version').textContent()).toBe('Tessaly 0.1.16');
+    const auto = dialog(page).getByRole('switch', { name: /Mémoire automatique/ });
+    expect(await auto.textContent()).toContain("16 Go détectés sur cet ordinateur. Chaque mode reçoit ce qu'il lui faut, jusqu'à 12 Go.");
+
+    // Off: the global value is brought within the budget, 12 Go.
+    await auto.click();
+    const slider = page.locator('#max-memory');
+    await slider.waitFor();
+    expect(await dialog(page).getByTestId('max-memory-value').textContent()).toBe('12 Go');
+    const last_save = () => page.evaluate(() => window.__bridge_calls.filter((call) => call.cmd === 'set_settings').at(-1)?.args);
+    await expect.poll(last_save).toEqual({ settings: manual });
+
+    await set_answer(page, 'set_settings', { ...manual, maxMemoryMb: 11264 });
+    await slider.focus();
+    await page.keyboard.press('ArrowLeft');
+    await page.keyboard.press('ArrowLeft');
+    expect(await dialog(page).getByTestId('max-memory-value').textContent()).toBe('11 Go');
+    await expect.poll(last_save).toEqual({ settings: { ...manual, maxMemoryMb: 11264 } });
+
+    // A change closed within the delay is saved at once.
+    const before = (await commands(page, 'set_settings')).length;
+    await set_answer(page, 'set_settings', { ...stored, memoryAuto: false, maxMemoryMb: 11264, discordPresence: false });
+    await dialog(page).getByRole('switch', { name: /Discord/ }).click();
+    await dialog(page).getByRole('button', { name: 'Fermer' }).click();
+    await dialog(page).waitFor({ state: 'detached' });
+    const saves = await commands(page, 'set_settings');
+    expect(saves).toHaveLength(before + 1);
+    expect(saves.at(-1)).toEqual({ settings: { ...stored, memoryAuto: false, maxMemoryMb: 11264, discordPresence: false } });
+  });
+
+  it('keeps the deletion confirmation open with the reason when the deletion is refused', async () => {
+    const page = await open_page({});
+    await page.click('#open-settings');
+    await dialog(page).getByRole('button', { name: 'Supprimer toutes mes données' }).click();
+    const confirm = page.getByRole('dialog', { name: 'Supprimer toutes tes données ?' });
+    await confirm.waitFor();
+    await confirm.getByRole('button', { name: 'Tout supprimer' }).click();
+    await confirm.getByRole('alert').waitFor();
+    expect(await confirm.getByRole('alert').textContent()).toBe(
+      "Tout n'a pas pu être supprimé. Réessaie après avoir redémarré l'ordinateur.",
+    );
+    expect(await commands(page, 'purge_data')).toEqual([{}]);
+    await confirm.getByRole('button', { name: 'Annuler' }).click();
+    await confirm.waitFor({ state: 'detached' });
+    expect(await page.getByRole('dialog', { name: 'Paramètres' }).isVisible()).toBe(true);
+  });
+});

@@ -2,14 +2,14 @@
 // account the dialog cannot be dismissed.
 import { ArrowLeft, Check, Copy, ExternalLink, LoaderCircle, X } from 'lucide-react';
 import { useEffect, useId, useReducer, useRef, useState, type FormEvent, type ReactNode } from 'react';
-import { LauncherApi } from '../../api/launcher_api';
-import type { MsLoginEvent } from '../../api/types';
-import { Button } from '../../components/Button';
-import { use_escape_layer } from '../../components/escape_layer';
-import { IconButton } from '../../components/IconButton';
-import { ModalDialog } from '../../components/ModalDialog';
-import { ms_login_error_text } from '../../errors/error_titles';
-import { use_launcher_store } from '../../store/launcher_store';
+import { LauncherApi } from '../../../api/launcher_api';
+import type { MsLoginEvent } from '../../../api/types';
+import { Button } from '../../../components/Button';
+import { use_escape_layer } from '../../../components/escape_layer';
+import { IconButton } from '../../../components/IconButton';
+import { ModalDialog } from '../../../components/ModalDialog';
+import { ms_login_error_text } from '../../../errors/error_titles';
+import { use_launcher_store } from '../../../store/launcher_store';
 import {
   INITIAL_ACCOUNT_FLOW,
   account_flow,

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import type { DeviceCodeView } from '../../api/types';
-import { ms_login_error_text } from '../../errors/error_titles';
+import type { DeviceCodeView } from '../../../api/types';
+import { ms_login_error_text } from '../../../errors/error_titles';
 import {
   INITIAL_ACCOUNT_FLOW,
   OFFLINE_NAME_RULE,

@@ -1,7 +1,7 @@
 // What the account dialog shows, as one value changed by named steps, so that the sign-in attempt's
 // states can be followed apart from the screen.
-import { is_command_error } from '../../api/helpers';
-import type { DeviceCodeView } from '../../api/types';
+import { is_command_error } from '../../../api/helpers';
+import type { DeviceCodeView } from '../../../api/types';
 
 export type AccountStep = 'choose' | 'microsoft' | 'offline';
 
