@@ -203,3 +203,96 @@ describe('settings dialog', () => {
     expect(await page.getByRole('dialog', { name: 'Paramètres' }).isVisible()).toBe(true);
   });
 });
+
+function hit(project: string, title: string, state: 'installable' | 'installed' | 'inPack' = 'installable') {
+  return { project, slug: project, title, description: `${title}, en mieux.`, iconUrl: null, downloads: 1500, author: 'Auteur', state };
+}
+
+function installed_mod(project: string, name: string, version = 'v1') {
+  return {
+    project,
+    slug: project,
+    name,
+    description: '',
+    iconUrl: null,
+    version,
+    enabled: true,
+    explicit: true,
+    stale: false,
+    providedByPack: false,
+  };
+}
+
+const OVERVIEW = {
+  minecraft: '1.21.4',
+  loader: '0.16.9',
+  pack: { name: 'Pack Skyblock', versionNumber: '3.2', modCount: 2, files: ['examplemod-fabric-1.2.3.jar', 'MyMod.jar.disabled'] },
+  installed: [installed_mod('iris', 'Iris')],
+  manual: [],
+  pending: false,
+};
+
+describe('mods panel', () => {
+  it('searches Modrinth, installs a result and warns of the conflict its plan reports', async () => {
+    const page = await open_page({
+      mods_overview: OVERVIEW,
+      mods_search: { hits: [hit('sodium', 'Sodium'), hit('lithium', 'Lithium', 'inPack')], total: 2, offset: 0 },
+      mods_install: { adds: ['sodium'], blockers: [], conflicts: [{ project: 'sodium', with: 'iris' }], installable: true },
+      mods_updates: {},
+    });
+    await page.click('#open-mods');
+    const panel = page.getByRole('dialog', { name: 'Mods · Skyblock' });
+    await panel.waitFor();
+    await panel.locator('li[data-project="sodium"]').waitFor();
+    expect(await panel.getByTestId('mods-versions').textContent()).toBe('1.21.4 · Fabric 0.16.9');
+    expect(await panel.getByTestId('mods-footer').textContent()).toBe('2 mods du pack, 1 ajouté');
+    expect(await panel.locator('li[data-project="lithium"]').textContent()).toContain('Dans le pack');
+    expect((await commands(page, 'mods_search'))[0]).toEqual({ modeId: 'sky', query: '', category: null, sort: 'downloads', offset: 0 });
+
+    await panel.getByPlaceholder('Chercher un mod pour 1.21.4').fill('sodium');
+    await expect.poll(async () => (await commands(page, 'mods_search')).at(-1)).toEqual({
+      modeId: 'sky',
+      query: 'sodium',
+      category: null,
+      sort: 'relevance',
+      offset: 0,
+    });
+    await panel.getByRole('button', { name: 'Perfs' }).click();
+    await expect.poll(async () => (await commands(page, 'mods_search')).at(-1)?.category).toBe('optimization');
+
+    await set_answer(page, 'mods_overview', { ...OVERVIEW, installed: [installed_mod('iris', 'Iris'), installed_mod('sodium', 'Sodium')] });
+    await panel.locator('li[data-project="sodium"]').getByRole('button', { name: 'Installer' }).click();
+    await panel.getByRole('button', { name: 'Retirer Sodium' }).waitFor();
+    expect(await commands(page, 'mods_install')).toEqual([{ modeId: 'sky', project: 'sodium' }]);
+    expect(await panel.getByTestId('mods-warnings').textContent()).toContain(
+      'Sodium est incompatible avec Iris, qui est installé. Garder les deux fera probablement planter le jeu.',
+    );
+    expect(await panel.getByTestId('mods-footer').textContent()).toBe('2 mods du pack, 2 ajoutés');
+
+    await panel.getByRole('tab', { name: /Pack du mode/ }).click();
+    expect(await panel.getByRole('list', { name: 'Mods du pack' }).locator('li').allTextContents()).toEqual(['Examplemod1.2.3', 'MyMod']);
+    await panel.getByRole('button', { name: 'Terminé' }).click();
+    await panel.waitFor({ state: 'detached' });
+  });
+
+  it('lists the added mods with their updates, and updates one', async () => {
+    const page = await open_page({
+      mods_overview: { ...OVERVIEW, installed: [installed_mod('iris', 'Iris'), installed_mod('sodium', 'Sodium')], manual: ['journeymap-1.21.4-6.0.jar'] },
+      mods_updates: { sodium: 'v2' },
+      mods_update: null,
+      mods_search: { hits: [], total: 0, offset: 0 },
+    });
+    await page.click('#open-my-mods');
+    const panel = page.getByRole('dialog', { name: 'Mods · Skyblock' });
+    await panel.getByTestId('my-mods-line').waitFor();
+    await expect.poll(() => panel.getByTestId('my-mods-line').textContent()).toBe('2 mods · 1 mise à jour disponible');
+    expect(await panel.getByRole('list', { name: 'Déposés dans le dossier' }).textContent()).toContain('Journeymap');
+
+    // The update changes the installed version, so the updates are read again.
+    await set_answer(page, 'mods_updates', {});
+    await set_answer(page, 'mods_overview', { ...OVERVIEW, installed: [installed_mod('iris', 'Iris'), installed_mod('sodium', 'Sodium', 'v2')] });
+    await panel.locator('li[data-project="sodium"]').getByRole('button', { name: 'Mettre à jour' }).click();
+    await expect.poll(() => panel.getByTestId('my-mods-line').textContent()).toBe('2 mods · tout est à jour');
+    expect(await commands(page, 'mods_update')).toEqual([{ modeId: 'sky', project: 'sodium' }]);
+  });
+});

@@ -1,16 +1,43 @@
 // Draws the main window's dialogs from the dialog state. Every dialog stays mounted and follows its
 // open flag, so that closing animates and the install wizard keeps its run while hidden.
-import { useDialogs } from '../../main/dialog_state';
+import { useEffect, useRef } from 'react';
+import type { GameMode } from '../../api/types';
+import { useDialogs, type DialogKind } from '../../main/dialog_state';
+import { use_launcher_store } from '../../store/launcher_store';
 import { AddAccountDialog } from './account/AddAccountDialog';
+import { ModsPanel } from './mods/ModsPanel';
+import { use_mods_panel_store } from './mods/mods_panel_store';
+import { ModeMemoryDialog } from './settings/ModeMemoryDialog';
 import { SettingsDialog } from './settings/SettingsDialog';
+
+type ModeDialog = 'install' | 'mods' | 'import' | 'modeMemory';
+
+// A mode dialog keeps the last mode it showed, so that it can leave the screen with its content.
+function use_dialog_modes(kind: DialogKind | undefined, modeId: string | undefined): Partial<Record<ModeDialog, GameMode>> {
+  const modes = use_launcher_store((state) => state.modes);
+  const last = useRef<Partial<Record<ModeDialog, GameMode>>>({});
+  const mode = modes.find((candidate) => candidate.id === modeId);
+  const dialog: ModeDialog | undefined = kind === 'myMods' ? 'mods' : kind === 'account' || kind === 'settings' ? undefined : kind;
+  if (dialog && mode) last.current = { ...last.current, [dialog]: mode };
+  return last.current;
+}
 
 export function DialogHost() {
   const open = useDialogs((state) => state.open);
   const close = useDialogs((state) => state.closeDialog);
+  const kind = open?.kind;
+  const modes = use_dialog_modes(kind, open?.modeId);
+
+  useEffect(() => {
+    if (kind === 'myMods') use_mods_panel_store.getState().setSection('installed');
+  }, [kind]);
+
   return (
     <>
-      <AddAccountDialog open={open?.kind === 'account'} onClose={close} />
-      <SettingsDialog open={open?.kind === 'settings'} onClose={close} />
+      <AddAccountDialog open={kind === 'account'} onClose={close} />
+      <SettingsDialog open={kind === 'settings'} onClose={close} />
+      {modes.modeMemory && <ModeMemoryDialog open={kind === 'modeMemory'} mode={modes.modeMemory} onClose={close} />}
+      {modes.mods && <ModsPanel open={kind === 'mods' || kind === 'myMods'} mode={modes.mods} onClose={close} />}
     </>
   );
 }
