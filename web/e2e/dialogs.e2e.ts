@@ -296,3 +296,132 @@ describe('mods panel', () => {
     expect(await commands(page, 'mods_update')).toEqual([{ modeId: 'sky', project: 'sodium' }]);
   });
 });
+
+describe('install wizard', () => {
+  const pack = (name: string, compat: string, extra: Record<string, unknown> = {}) => ({
+    kind: 'resource',
+    source: 'Prism',
+    profile: 'Survie',
+    name: `${name}.zip`,
+    path: `/prism/survie/resourcepacks/${name}.zip`,
+    sizeBytes: 2_621_440,
+    description: '',
+    icon: null,
+    format: 34,
+    compat,
+    enabled: false,
+    already: false,
+    modifiedMs: 0,
+    ...extra,
+  });
+  const answers = {
+    get_accounts: accounts(ALEX),
+    get_options_sources: [
+      { source: 'Prism', profile: 'Survie', path: '/prism/survie/options.txt', modifiedMs: Date.UTC(2026, 2, 4), language: 'fr_fr' },
+    ],
+    packs_sources: [pack('Ciel', 'compatible'), pack('Vieux', 'older'), pack('Futur', 'newer')],
+    mods_import_sources: [
+      {
+        launcher: 'Prism',
+        instance: 'Survie',
+        path: '/prism/survie/mods',
+        mods: [{ project: 'sodium', slug: 'sodium', title: 'Sodium', iconUrl: null, fileName: 'sodium.jar', versionNumber: '0.6', state: 'installable' }],
+        incompatible: [],
+        skipped: 2,
+      },
+    ],
+    import_options: null,
+    packs_import: { copied: ['Ciel.zip'], kept: [], enabled: [], failed: [] },
+    install: null,
+    mods_install: { adds: ['sodium'], blockers: [], conflicts: [], installable: true },
+    play: null,
+  };
+
+  it('takes the chosen imports step by step, installs the game, and ends on a summary with "Jouer"', async () => {
+    const page = await open_page(answers);
+    await page.click('#open-install');
+    const wizard = page.getByRole('dialog', { name: 'Skyblock' });
+    await wizard.getByRole('heading', { name: 'Tes affaires sont là.' }).waitFor();
+    expect(await wizard.getByRole('list', { name: 'Ce qui a été trouvé' }).locator('[data-testid^="count-"]').allTextContents()).toEqual([
+      '1',
+      '2',
+      '2',
+      '1',
+    ]);
+
+    await wizard.getByRole('button', { name: 'Choisir' }).click();
+    await wizard.getByRole('img', { name: 'Étape 1 sur 4' }).waitFor();
+    expect(await wizard.getByRole('button', { name: /Prism · Survie/ }).getAttribute('aria-pressed')).toBe('true');
+    await wizard.getByRole('button', { name: 'Continuer' }).click();
+
+    // Resource packs: the one made for this Minecraft is ticked, the older one is not, the newer one cannot be.
+    await wizard.getByRole('img', { name: 'Étape 2 sur 4' }).waitFor();
+    expect(await wizard.getByLabel('Importer Ciel').isChecked()).toBe(true);
+    expect(await wizard.getByLabel('Importer Vieux').isChecked()).toBe(false);
+    expect(await wizard.getByLabel('Importer Futur').isDisabled()).toBe(true);
+    await wizard.getByText('Vieux', { exact: true }).click();
+    expect(await wizard.getByTestId('select-count').textContent()).toBe('2 sur 2');
+    await wizard.getByRole('button', { name: 'Continuer' }).click();
+
+    await wizard.getByRole('img', { name: 'Étape 3 sur 4' }).waitFor();
+    await wizard.getByRole('button', { name: 'Passer' }).click();
+
+    await wizard.getByRole('img', { name: 'Étape 4 sur 4' }).waitFor();
+    expect(await wizard.getByLabel('Importer Sodium').isChecked()).toBe(false);
+    await wizard.getByText('Sodium', { exact: true }).click();
+    await wizard.getByRole('button', { name: 'Installer' }).click();
+
+    await wizard.getByRole('list', { name: 'Progression' }).waitFor();
+    expect(await wizard.getByRole('button', { name: 'Continuer en arrière-plan' }).count()).toBe(1);
+    await page.waitForFunction(() => window.__bridge_calls.some((call) => call.cmd === 'install'));
+    expect(await wizard.locator('li[data-task]').evaluateAll((rows) => rows.map((row) => row.getAttribute('data-task')))).toEqual([
+      'options',
+      'resource',
+      'game',
+      'mods',
+    ]);
+    await native_event(page, 'tess://game-state', { modeId: 'sky', state: 'installing', background: false });
+    await native_event(page, 'tess://progress', { kind: 'stage', stage: 'assets', background: false });
+    await native_event(page, 'tess://progress', {
+      kind: 'files',
+      done_files: 3,
+      total_files: 10,
+      done_bytes: 1_048_576,
+      total_bytes: 4_194_304,
+      background: false,
+    });
+    await wizard.getByText('1,0 Mo / 4,0 Mo').waitFor();
+    await native_event(page, 'tess://game-state', { modeId: 'sky', state: 'stopped', background: false });
+
+    await wizard.getByRole('heading', { name: "C'est prêt." }).waitFor();
+    expect(await wizard.getByTestId('run-summary').textContent()).toBe('Réglages · 2 resource packs · 1 mod');
+    const calls = await bridge_calls(page);
+    expect(calls.filter((call) => call.cmd === 'packs_import').map((call) => call.args)).toEqual([
+      { modeId: 'sky', kind: 'resource', paths: ['/prism/survie/resourcepacks/Ciel.zip', '/prism/survie/resourcepacks/Vieux.zip'] },
+    ]);
+    expect(await commands(page, 'import_options')).toEqual([{ modeId: 'sky', path: '/prism/survie/options.txt' }]);
+    expect(await commands(page, 'mods_install')).toEqual([{ modeId: 'sky', project: 'sodium' }]);
+
+    await wizard.getByRole('button', { name: 'Jouer' }).click();
+    await wizard.waitFor({ state: 'detached' });
+    expect(await commands(page, 'play')).toEqual([{ modeId: 'sky' }]);
+  });
+
+  it('starts the plain install at once when nothing was found, and tells a failed install', async () => {
+    const page = await open_page({ ...answers, get_options_sources: [], packs_sources: [], mods_import_sources: [] });
+    await page.click('#open-install');
+    const wizard = page.getByRole('dialog', { name: 'Skyblock' });
+    await page.waitForFunction(() => window.__bridge_calls.some((call) => call.cmd === 'install'));
+    expect(await wizard.locator('li[data-task]').evaluateAll((rows) => rows.map((row) => row.getAttribute('data-task')))).toEqual(['game']);
+    await native_event(page, 'tess://game-state', { modeId: 'sky', state: 'installing', background: false });
+    await native_event(page, 'tess://game-state', {
+      modeId: 'sky',
+      state: 'stopped',
+      background: false,
+      error: { code: 'network', message: 'down' },
+    });
+    await wizard.getByRole('heading', { name: 'Pas cette fois.' }).waitFor();
+    expect(await wizard.getByRole('alert').textContent()).toBe("Le jeu n'a pas pu être installé. Réessaie depuis Installer.");
+    expect(await wizard.getByRole('button', { name: 'Jouer' }).count()).toBe(0);
+  });
+});

@@ -13,6 +13,7 @@ const OPENERS: [string, OpenDialog][] = [
   ['open-install', { kind: 'install', modeId: 'sky' }],
   ['open-mods', { kind: 'mods', modeId: 'sky' }],
   ['open-my-mods', { kind: 'myMods', modeId: 'sky' }],
+  ['open-import', { kind: 'import' as OpenDialog['kind'], modeId: 'sky' }],
 ];
 
 function load_store(): void {
@@ -22,10 +23,22 @@ function load_store(): void {
   LauncherApi.getSettings().then(store.setSettings, () => {});
 }
 
+// The main window follows the game's states and progress; the install wizard waits on them.
+function follow_game(): () => void {
+  const store = use_launcher_store.getState();
+  const states = LauncherApi.onGameState(store.applyGameState);
+  const progress = LauncherApi.onProgress(store.applyProgress);
+  return () => {
+    void states.then((stop) => stop());
+    void progress.then((stop) => stop());
+  };
+}
+
 function Harness() {
   const open = useDialogs((state) => state.open);
   const accounts = use_launcher_store((state) => state.accounts.accounts);
   useEffect(load_store, []);
+  useEffect(follow_game, []);
   return (
     <main className="flex flex-wrap gap-3 p-6">
       {OPENERS.map(([id, dialog]) => (

@@ -5,6 +5,8 @@ import type { GameMode } from '../../api/types';
 import { useDialogs } from '../../main/dialog_state';
 import { use_launcher_store } from '../../store/launcher_store';
 import { AddAccountDialog } from './account/AddAccountDialog';
+import { ImportDialog } from './imports/ImportDialog';
+import { InstallWizard } from './imports/InstallWizard';
 import { ModsPanel } from './mods/ModsPanel';
 import { use_mods_panel_store } from './mods/mods_panel_store';
 import { ModeMemoryDialog } from './settings/ModeMemoryDialog';
@@ -39,6 +41,8 @@ export function DialogHost() {
       <AddAccountDialog open={kind === 'account'} onClose={close} />
       <SettingsDialog open={kind === 'settings'} onClose={close} />
       {modes.memory && <ModeMemoryDialog open={kind === 'memory'} mode={modes.memory} onClose={close} />}
+      {modes.install && <InstallWizard open={kind === 'install'} mode={modes.install} onClose={close} />}
+      {modes.import && <ImportDialog open={kind === 'import'} mode={modes.import} onClose={close} />}
       {modes.mods && <ModsPanel open={kind === 'mods' || kind === 'myMods'} mode={modes.mods} onClose={close} />}
     </>
   );
