@@ -8,6 +8,7 @@ import { ConfirmDialog } from '../../../components/ConfirmDialog';
 import { IconButton } from '../../../components/IconButton';
 import { ModalDialog } from '../../../components/ModalDialog';
 import { NO_SOURCE_HINT } from '../mods/ModImporterSection';
+import { SectionTabs, TabCount } from '../SectionTabs';
 import { ModImportList } from '../mods/ModImportList';
 import { toggled } from '../mods/import_rules';
 import { use_mods_panel_store } from '../mods/mods_panel_store';
@@ -161,30 +162,19 @@ export function ImportDialog({ open, mode, onClose }: ImportDialogProps) {
             </IconButton>
           </header>
           <div className="flex min-h-0 flex-1">
-            <nav role="tablist" aria-label="Sections" aria-orientation="vertical" className="flex w-[210px] shrink-0 flex-col gap-1 border-r border-[var(--line)] p-3">
-              {IMPORT_CATEGORIES.map((category) => {
+            <SectionTabs
+              tabs={IMPORT_CATEGORIES.map((category) => {
                 const tab_count = count_of(category);
-                return (
-                  <button
-                    key={category}
-                    type="button"
-                    role="tab"
-                    aria-selected={section === category}
-                    aria-pressed={section === category}
-                    className="pick-row flex items-center gap-2.5 border-transparent px-3 py-2.5 text-left text-[14px]"
-                    onClick={() => set_section(category)}
-                  >
-                    {CATEGORY_ICONS[category]}
-                    <span className="flex-1">{CATEGORY_LABELS[category]}</span>
-                    {tab_count === null ? (
-                      <LoaderCircle aria-hidden="true" className="size-3.5 animate-spin" />
-                    ) : (
-                      tab_count > 0 && <span className="text-[12px] tabular-nums text-[var(--ink-3)]">{tab_count}</span>
-                    )}
-                  </button>
-                );
+                return {
+                  id: category,
+                  label: CATEGORY_LABELS[category],
+                  icon: CATEGORY_ICONS[category],
+                  trailing: tab_count === null ? <LoaderCircle aria-hidden="true" className="size-3.5 animate-spin" /> : <TabCount value={tab_count} />,
+                };
               })}
-            </nav>
+              selected={section}
+              onSelect={set_section}
+            />
             <section className="flex min-h-0 flex-1 flex-col p-5">
               <div className="flex min-h-[36px] items-center justify-between gap-3">
                 <span className="flex items-center gap-3 text-[13.5px] text-[var(--ink-2)]">

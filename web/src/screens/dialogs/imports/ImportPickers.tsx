@@ -6,13 +6,10 @@ import type { OptionsSource, PackSource } from '../../../api/types';
 import { Button } from '../../../components/Button';
 import { pack_display_name } from '../../../errors/error_titles';
 import { format_bytes } from '../../modes/mode_text';
+import { Tick } from '../mods/ModImportList';
 import { pack_badge, pack_selectable, source_date, source_label } from './import_rules';
 
 const STAGGER_S = 0.04;
-
-function Tick({ on }: { on: boolean }) {
-  return <span className="pick-box">{on && <Check aria-hidden="true" className="size-3.5" strokeWidth={3} />}</span>;
-}
 
 export interface OptionsSourcePickerProps {
   sources: readonly OptionsSource[];

@@ -19,7 +19,7 @@ export interface ModImportListProps {
   hideEmpty: boolean;
 }
 
-function Tick({ on }: { on: boolean }) {
+export function Tick({ on }: { on: boolean }) {
   return <span className="pick-box">{on && <Check aria-hidden="true" className="size-3.5" strokeWidth={3} />}</span>;
 }
 

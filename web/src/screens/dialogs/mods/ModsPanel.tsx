@@ -6,6 +6,7 @@ import { Button } from '../../../components/Button';
 import { IconButton } from '../../../components/IconButton';
 import { ModalDialog } from '../../../components/ModalDialog';
 import { use_launcher_store } from '../../../store/launcher_store';
+import { SectionTabs, TabCount } from '../SectionTabs';
 import { install_mod_batch } from './install_batch';
 import { ModBrowser } from './ModBrowser';
 import { ModePackSection } from './ModePackSection';
@@ -87,27 +88,11 @@ export function ModsPanel({ open, mode, onClose }: ModsPanelProps) {
           </div>
         </header>
         <div className="flex min-h-0 flex-1">
-          <nav role="tablist" aria-label="Sections" aria-orientation="vertical" className="flex w-[200px] shrink-0 flex-col gap-1 border-r border-[var(--line)] p-3">
-            {SECTIONS.map((section) => {
-              const selected = panel.section === section.id;
-              const count = counts[section.id] ?? 0;
-              return (
-                <button
-                  key={section.id}
-                  type="button"
-                  role="tab"
-                  aria-selected={selected}
-                  className="pick-row flex items-center gap-2.5 border-transparent px-3 py-2.5 text-left text-[14px]"
-                  aria-pressed={selected}
-                  onClick={() => panel.setSection(section.id)}
-                >
-                  {section.icon}
-                  <span className="flex-1">{section.label}</span>
-                  {count > 0 && <span className="text-[12px] tabular-nums text-[var(--ink-3)]">{count}</span>}
-                </button>
-              );
-            })}
-          </nav>
+          <SectionTabs
+            tabs={SECTIONS.map((section) => ({ ...section, trailing: <TabCount value={counts[section.id] ?? 0} /> }))}
+            selected={panel.section}
+            onSelect={panel.setSection}
+          />
           <section className="flex min-h-0 flex-1 flex-col gap-3 p-5">
             {overview?.pending && (
               <p role="status" className="text-[13px] text-[var(--brand-gold)]">
