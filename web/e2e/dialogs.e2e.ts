@@ -297,7 +297,7 @@ describe('mods panel', () => {
   });
 });
 
-describe('install wizard', () => {
+describe('install wizard and import dialog', () => {
   const pack = (name: string, compat: string, extra: Record<string, unknown> = {}) => ({
     kind: 'resource',
     source: 'Prism',
@@ -423,5 +423,29 @@ describe('install wizard', () => {
     await wizard.getByRole('heading', { name: 'Pas cette fois.' }).waitFor();
     expect(await wizard.getByRole('alert').textContent()).toBe("Le jeu n'a pas pu être installé. Réessaie depuis Installer.");
     expect(await wizard.getByRole('button', { name: 'Jouer' }).count()).toBe(0);
+  });
+
+  it('imports packs and mods one category at a time into an installed mode, with a notice per section', async () => {
+    const page = await open_page({
+      ...answers,
+      mods_overview: OVERVIEW,
+      packs_import: { copied: ['Ciel.zip'], kept: ['Vieux.zip'], enabled: [], failed: [{ name: '§6Futur.zip', code: 'integrity' }] },
+      mods_install: { adds: [], blockers: [], conflicts: [], installable: true },
+    });
+    await page.click('#open-import');
+    const dialog_ = page.getByRole('dialog', { name: 'Importer · Skyblock' });
+    await dialog_.getByText('Une source').waitFor();
+    expect(await dialog_.getByRole('button', { name: 'Remplacer les réglages' }).isDisabled()).toBe(true);
+
+    await dialog_.getByRole('tab', { name: /Resource packs/ }).click();
+    await dialog_.getByRole('button', { name: 'Importer 1' }).click();
+    await dialog_.getByTestId('import-notice').waitFor();
+    expect(await dialog_.getByTestId('import-notice').textContent()).toBe('2 importés. Pas pu : Futur (fichier corrompu).');
+
+    await dialog_.getByRole('tab', { name: /Mods/ }).click();
+    expect(await dialog_.getByLabel('Importer Sodium').isChecked()).toBe(true);
+    await dialog_.getByRole('button', { name: 'Importer 1' }).click();
+    await expect.poll(async () => (await dialog_.getByTestId('import-notice').textContent()) ?? '').toBe('1 mod installé.');
+    expect(await commands(page, 'mods_install')).toEqual([{ modeId: 'sky', project: 'sodium' }]);
   });
 });
