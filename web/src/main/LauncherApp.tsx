@@ -1,5 +1,6 @@
 // The main window: start-up and the store's upkeep, then the screen from back to front.
 import { useEffect } from 'react';
+import { DialogHost } from '../screens/dialogs/DialogHost';
 import { ModeBackdrop } from '../screens/modes/ModeBackdrop';
 import { ModePanel } from '../screens/modes/ModePanel';
 import { ModeRail } from '../screens/modes/ModeRail';
@@ -36,6 +37,7 @@ export function LauncherApp() {
         <ModePanel intro={INTRO} />
       </main>
       <FeedTicker />
+      <DialogHost />
     </div>
   );
 }
