@@ -119,11 +119,12 @@ int run(std::vector<std::string> args, char** argv) {
   auto state = tess::shell::AppState::open(*data_dir, presence.sender);
   if (!state) return fail(tess::core_error_display(state.error()));
   const auto games = tess::shell::pending_game_services();
+  const auto autostart = program_autostart();
   tess::shell::Runtime runtime;  // joined before what its tasks use goes
   runtime.blocking().post([&runtime, receiver = std::move(presence.receiver), task = std::move(presence.task)]() mutable {
     tess::presence::run_presence(std::move(receiver), std::move(task), runtime.shutdown());
   });
-  tess::shell::App app{**state, desktop, runtime, *games};
+  tess::shell::App app{**state, desktop, runtime, *games, *autostart, folders};
   tess::shell::AppShellHooks shell(app);
   lifecycle.set_shell(&shell);
 #ifdef TESS_TEST_HOOKS
@@ -146,13 +147,7 @@ int run(std::vector<std::string> args, char** argv) {
   tray = std::make_unique<Tray>(Tray::Actions{.open = [&lifecycle]() { lifecycle.show_main_window(); },
                                               .quit = [&lifecycle]() { lifecycle.quit(); }});
   const bool launch_at_login = app.state.settings.with([](const auto& s) { return s.settings.launch_at_login; });
-  if (auto entry = autostart_entry_path()) {
-    std::error_code ec;
-    AutostartEntry autostart(*entry, std::filesystem::read_symlink("/proc/self/exe", ec));
-    sync_launch_at_login(autostart, launch_at_login);
-  } else {
-    spdlog::warn("tess_launcher_lib::desktop: cannot set launch at login to {}: {}", launch_at_login, entry.error());
-  }
+  sync_launch_at_login(*autostart, launch_at_login);
   const bool minimized = started_minimized(tray->host_available(), args);
   spdlog::info("tess_launcher_lib: start: minimized={}", minimized);
   if (!minimized) lifecycle.show_main_window();

@@ -34,6 +34,17 @@ std::string exec_argument(const std::string& arg) {
 
 std::string os_text(const std::string& what) { return what + ": " + std::strerror(errno); }
 
+class UnavailableEntry final : public LaunchAtLogin {
+ public:
+  explicit UnavailableEntry(std::string reason) : reason_(std::move(reason)) {}
+  std::expected<bool, std::string> is_enabled() override { return std::unexpected(reason_); }
+  std::expected<void, std::string> enable() override { return std::unexpected(reason_); }
+  std::expected<void, std::string> disable() override { return std::unexpected(reason_); }
+
+ private:
+  std::string reason_;
+};
+
 }  // namespace
 
 std::expected<std::filesystem::path, std::string> autostart_entry_path() {
@@ -77,6 +88,13 @@ std::expected<void, std::string> AutostartEntry::enable() {
 std::expected<void, std::string> AutostartEntry::disable() {
   if (unlink(entry_.c_str()) != 0 && errno != ENOENT) return std::unexpected(os_text("cannot remove " + entry_.string()));
   return {};
+}
+
+std::unique_ptr<LaunchAtLogin> program_autostart() {
+  auto entry = autostart_entry_path();
+  if (!entry) return std::make_unique<UnavailableEntry>(entry.error());
+  std::error_code ec;
+  return std::make_unique<AutostartEntry>(*entry, std::filesystem::read_symlink("/proc/self/exe", ec));
 }
 
 void sync_launch_at_login(LaunchAtLogin& entry, bool wanted) {

@@ -4,6 +4,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace tess::desktop {
@@ -36,6 +37,10 @@ class AutostartEntry final : public LaunchAtLogin {
   std::filesystem::path entry_;
   std::filesystem::path executable_;
 };
+
+// The autostart entry of this executable; without a configuration folder to hold it, an entry whose every
+// query and change fails with the reason.
+std::unique_ptr<LaunchAtLogin> program_autostart();
 
 // Enables or disables the entry when it differs from `wanted`; a failure is logged, never returned.
 void sync_launch_at_login(LaunchAtLogin& entry, bool wanted);

@@ -15,6 +15,9 @@ namespace tess::shell {
 
 using desktop::CommandError;
 
+// What a command body answers: its JSON value, or its rejection.
+using CommandAnswer = std::expected<std::string, CommandError>;
+
 CommandError command_error(std::string code, std::string message);
 CommandError command_error_from_core(const CoreError& error);
 // "busy" ("{mode} is installing", whatever the operation) or "already_running" ("{mode} is running"),
@@ -26,6 +29,12 @@ std::expected<modes::GameMode, CommandError> find_mode_or_error(const launcher::
 // The same lookup for the mods and packs commands, refused as "mods" "unknown mode {id}".
 std::expected<modes::GameMode, CommandError> find_mode_for_mods(const launcher::Launcher& launcher,
                                                                 std::string_view mode_id);
+
+// A core result written as the command's page form, or its failure as the rejection.
+template <class T> CommandAnswer page_form(const Result<T>& result) {
+  if (!result) return std::unexpected(command_error_from_core(result.error()));
+  return json::write_compact(*result);
+}
 
 }  // namespace tess::shell
 

@@ -26,6 +26,7 @@
 #include "shell/mods_write_commands.hpp"
 #include "shell/mods_import_commands.hpp"
 #include "shell/pack_commands.hpp"
+#include "shell/purge_command.hpp"
 #include "views/page_views.hpp"
 
 namespace tess::shell {
@@ -54,7 +55,7 @@ namespace {
 
 constexpr std::string_view kLauncherVersion = "0.1.16";
 
-using Answer = std::expected<std::string, CommandError>;
+using Answer = CommandAnswer;
 
 struct Context {
   App& app;
@@ -216,11 +217,7 @@ Answer open_external(const Context& ctx, std::string url) {
   return answer_void(desktop::open_external(ctx.opener, ctx.hosts, url));
 }
 
-// A core result written as the command's page form.
-template <class T> Answer page_form(const Result<T>& result) {
-  if (!result) return std::unexpected(command_error_from_core(result.error()));
-  return json::write_compact(*result);
-}
+Answer purge_data(const Context& ctx) { return answer_void(shell::purge_data(ctx.app)); }
 
 Answer get_mode_news(const Context& ctx, std::string mode_id) {
   auto mode = find_mode_or_error(*ctx.app.state.launcher, mode_id);
@@ -356,7 +353,7 @@ std::vector<Entry> build_table() {
       command("open_console", A, {}, &open_console),
       command<Text, Text, Text>("open_web", A, {K("label"), K("url"), K("title")}, &open_web),
       command<Text>("open_external", E, {K("url")}, &open_external),
-      command("purge_data", B, {}, &not_available<>),
+      command("purge_data", B, {}, &purge_data),
       command<Text, Text>("import_options", B, {K("modeId"), K("path")}, &import_options),
       command<Text>("get_options_sources", B, {K("modeId")}, &get_options_sources),
       command<Text, PackKind>("packs_sources", B, {K("modeId"), K("kind")}, &packs_sources),

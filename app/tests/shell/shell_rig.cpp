@@ -66,6 +66,37 @@ void FakeDesktop::emit(std::string_view event, std::string payload_json, std::op
   cv_.notify_all();
 }
 
+void FakeDesktop::quit(int exit_code) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!quit_code_) quit_code_ = exit_code;
+  }
+  cv_.notify_all();
+}
+
+std::optional<int> FakeDesktop::wait_for_quit() const {
+  std::unique_lock lock(mutex_);
+  cv_.wait_for(lock, std::chrono::seconds(10), [&] { return quit_code_.has_value(); });
+  return quit_code_;
+}
+
+std::optional<int> FakeDesktop::quit_code() const {
+  std::lock_guard lock(mutex_);
+  return quit_code_;
+}
+
+std::expected<void, std::string> FakeLaunchAtLogin::enable() {
+  enabled = true;
+  ++changes;
+  return {};
+}
+
+std::expected<void, std::string> FakeLaunchAtLogin::disable() {
+  enabled = false;
+  ++changes;
+  return {};
+}
+
 Result<std::shared_ptr<TrackedGame>> ScriptedGames::play_mode(const modes::GameMode& mode, const accounts::Account&,
                                                               std::uint32_t heap_mb, install::ProgressSink progress,
                                                               GameEventSink events) {
@@ -129,20 +160,27 @@ void ShellRig::serve_art() {
   }
 }
 
-ShellRig::ShellRig(const std::function<void(launcher::LauncherSettings&)>& adjust) {
+ShellRig::ShellRig(const std::function<void(launcher::LauncherSettings&)>& adjust, std::string_view data_folder)
+    : data_dir(data_folder.empty() ? dir.path() : dir / data_folder) {
   const std::string cached = catalog_manifest(1, {std::begin(kModeIds), std::end(kModeIds)});
-  const auto cache_file = fs::modes_cache_file(dir.path());
+  const auto cache_file = fs::modes_cache_file(data_dir);
   EXPECT_TRUE(fs::write_atomic(cache_file, cached));
   EXPECT_TRUE(fs::write_atomic(cache_file.string() + ".sig", signer.sign(cached)));
   launcher::LauncherSettings settings;
   settings.service_root = test::service_root(service);
   settings.catalog_key = signer.key();
   if (adjust) adjust(settings);
-  auto opened = AppState::open(dir.path(), PresenceSender(PresenceInput{}), std::move(settings));
+  auto opened = AppState::open(data_dir, PresenceSender(PresenceInput{}), std::move(settings));
   EXPECT_TRUE(opened.has_value());
   state = std::move(*opened);
   runtime = std::make_unique<Runtime>();
-  app = std::make_unique<App>(App{*state, desktop, *runtime, games});
+  // The desktop's own folders of the application, all inside the temporary folder.
+  const auto desktop_folders = dir / "desktop";
+  platform::AppFolders folders{desktop_folders / "data" / platform::kAppIdentifier,
+                               desktop_folders / "local" / platform::kAppIdentifier,
+                               desktop_folders / "local" / platform::kAppIdentifier,
+                               desktop_folders / "local" / platform::kAppIdentifier / "logs"};
+  app = std::make_unique<App>(App{*state, desktop, *runtime, games, launch_at_login, std::move(folders)});
   dispatcher = std::make_unique<Dispatcher>(*app, opener, desktop::AllowedHosts{});
 }
 

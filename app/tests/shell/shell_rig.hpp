@@ -49,13 +49,27 @@ class FakeDesktop final : public desktop::WindowSystem {
   std::expected<void, std::string> open_app_window(const desktop::WindowSpec& spec) override;
   std::expected<void, std::string> open_web_window(const desktop::WindowSpec& spec) override;
   void emit(std::string_view event, std::string payload_json, std::optional<std::string> target) override;
-  void quit(int) override {}
+  void quit(int exit_code) override;
+  // The exit code of the first quit request, waiting at most 10 s for one; none when none came.
+  std::optional<int> wait_for_quit() const;
+  std::optional<int> quit_code() const;
 
  private:
   mutable std::mutex mutex_;
   mutable std::condition_variable cv_;
   std::vector<Emitted> events_;
+  std::optional<int> quit_code_;
   std::vector<std::string> windows_{"main"};
+};
+
+// A start-at-login entry that only remembers whether it is on, and whether it was ever changed.
+class FakeLaunchAtLogin final : public desktop::LaunchAtLogin {
+ public:
+  std::expected<bool, std::string> is_enabled() override { return enabled.load(); }
+  std::expected<void, std::string> enable() override;
+  std::expected<void, std::string> disable() override;
+  std::atomic<bool> enabled{false};
+  std::atomic<int> changes{0};
 };
 
 // A game the scripted side hands out: records the gate and stop requests.
@@ -105,8 +119,10 @@ std::string catalog_manifest(std::uint64_t published, const std::vector<std::str
 // four modes. Members are destroyed in reverse: the runtime (joining every task) goes before anything the
 // tasks use.
 struct ShellRig {
-  // `adjust` changes the launcher's settings before the state opens (to reach more fakes).
-  explicit ShellRig(const std::function<void(launcher::LauncherSettings&)>& adjust = {});
+  // `adjust` changes the launcher's settings before the state opens (to reach more fakes). The data
+  // directory is the temporary folder itself, or `data_folder` inside it.
+  explicit ShellRig(const std::function<void(launcher::LauncherSettings&)>& adjust = {},
+                    std::string_view data_folder = {});
 
   // The launcher service serves this catalog from now on.
   void publish(std::uint64_t published, const std::vector<std::string>& ids);
@@ -117,11 +133,13 @@ struct ShellRig {
   std::string call(const std::string& name, const std::string& args_json = "{}");
 
   test::TempDir dir;
+  std::filesystem::path data_dir;
   test::FakeHttpServer service;
   test::CatalogSigner signer;
   FakeDesktop desktop;
   ScriptedGames games;
   FakeOpener opener;
+  FakeLaunchAtLogin launch_at_login;
   std::unique_ptr<AppState> state;
   std::unique_ptr<Runtime> runtime;
   std::unique_ptr<App> app;

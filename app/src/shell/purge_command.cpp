@@ -1,0 +1,57 @@
+#include "shell/purge_command.hpp"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <string>
+
+#include "log/log.hpp"
+#include "purge/purge.hpp"
+
+namespace tess::shell {
+
+namespace {
+
+constexpr std::string_view kCommandsTarget = "tess_launcher_lib::commands";
+constexpr auto kExitDelay = std::chrono::milliseconds(400);
+
+// ["a", "b"]: each path quoted, its backslashes and quotes escaped.
+std::string quoted_list(const std::vector<std::filesystem::path>& paths) {
+  std::string out = "[";
+  for (const auto& path : paths) {
+    if (out.size() > 1) out += ", ";
+    out += '"';
+    for (char c : path.string()) {
+      if (c == '\\' || c == '"') out += '\\';
+      out += c;
+    }
+    out += '"';
+  }
+  return out + "]";
+}
+
+// The local data folder holds the cache and the logs on this platform, so they are usually gone by their
+// turn; a missing folder counts as removed, and a failure is not the page's concern.
+void remove_app_folders(const platform::AppFolders& folders) {
+  for (const auto& folder : {folders.data, folders.local_data, folders.cache, folders.logs}) {
+    if (folder) (void)purge::remove_dir_with_retries(*folder);
+  }
+}
+
+}  // namespace
+
+std::expected<void, CommandError> purge_data(App& app) {
+  if (const auto conflict = app.state.slot.activity_conflict()) return std::unexpected(conflict_error(*conflict));
+  // A background update still running stops at its next wait; it is not waited for.
+  app.state.launcher->cancel_install();
+  const auto left = purge::purge_all_data(app.state.launcher->data_dir());
+  desktop::sync_launch_at_login(app.launch_at_login, false);
+  remove_app_folders(app.folders);
+  if (!left.empty()) log::warn(kCommandsTarget, fmt::format("purge left {}", quoted_list(left)));
+  app.runtime.tasks().post([&app] {
+    if (app.runtime.shutdown().sleep_for(kExitDelay)) app.desktop.quit(0);
+  });
+  return {};
+}
+
+}  // namespace tess::shell
