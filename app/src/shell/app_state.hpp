@@ -1,9 +1,10 @@
 #pragma once
 // The application state: built once at start-up, shared by every command, task and window hook until the
 // process ends. It owns the core's launcher state, the accounts and settings read from disk, the presence
-// input, the game-operation slot, the bookkeeping of the two background passes and the memory budget
-// measured at start. Its mutexes are held only for short copy-in or copy-out sections (the commands that
-// save the settings or the accounts hold theirs across the write), never two at once.
+// input, the game-operation slot, the Microsoft sign-in attempts, the bookkeeping of the two background
+// passes and the memory budget measured at start. Its mutexes are held only for short copy-in or copy-out
+// sections (the commands that save the settings or the accounts hold theirs across the write), never two
+// at once.
 
 #include <atomic>
 #include <chrono>
@@ -18,6 +19,7 @@
 #include "error/core_error.hpp"
 #include "launcher/launcher.hpp"
 #include "shell/game_slot.hpp"
+#include "shell/ms_login_attempts.hpp"
 #include "shell/presence_input.hpp"
 
 namespace tess::shell {
@@ -30,6 +32,9 @@ template <class T> class Locked {
     std::lock_guard lock(mutex_);
     return fn(value_);
   }
+  // For core operations that take the lock themselves around their own work.
+  std::mutex& mutex() { return mutex_; }
+  T& unguarded() { return value_; }
 
  private:
   std::mutex mutex_;
@@ -67,6 +72,7 @@ class AppState {
   Locked<accounts::AccountsStore> accounts;
   Locked<config::SettingsStore> settings;
   GameSlot slot;
+  MsLoginAttempts ms_login;
   PassClock updates;
   PassClock catalog_refresh;
   const config::MemoryBudget memory;

@@ -20,6 +20,7 @@
 #include "server/commands.hpp"
 #include "modes/catalog.hpp"
 #include "modes/order.hpp"
+#include "shell/account_commands.hpp"
 #include "shell/events.hpp"
 #include "shell/game_commands.hpp"
 #include "shell/mods_read_commands.hpp"
@@ -217,6 +218,16 @@ Answer open_external(const Context& ctx, std::string url) {
   return answer_void(desktop::open_external(ctx.opener, ctx.hosts, url));
 }
 
+Answer get_accounts(const Context& ctx) { return shell::get_accounts(ctx.app); }
+Answer set_active_account(const Context& ctx, json::Uuid uuid) { return shell::set_active_account(ctx.app, uuid); }
+Answer add_offline_account(const Context& ctx, std::string username) {
+  return shell::add_offline_account(ctx.app, username);
+}
+Answer remove_account(const Context& ctx, json::Uuid uuid) { return shell::remove_account(ctx.app, uuid); }
+Answer begin_microsoft_login(const Context& ctx) { return shell::begin_microsoft_login(ctx.app); }
+Answer cancel_microsoft_login(const Context& ctx) { return shell::cancel_microsoft_login(ctx.app); }
+Answer get_tessaly_account(const Context& ctx, json::Uuid uuid) { return shell::get_tessaly_account(ctx.app, uuid); }
+
 Answer purge_data(const Context& ctx) { return answer_void(shell::purge_data(ctx.app)); }
 
 Answer get_mode_news(const Context& ctx, std::string mode_id) {
@@ -338,12 +349,12 @@ std::vector<Entry> build_table() {
       command("get_modes", E, {}, &get_modes),
       command("get_memory_budget", E, {}, &get_memory_budget),
       command("get_launcher_version", E, {}, &get_launcher_version),
-      command("get_accounts", E, {}, &not_available<>),
-      command<Uuid>("set_active_account", B, {K("uuid")}, &not_available<Uuid>),
-      command<Text>("add_offline_account", B, {K("username")}, &not_available<Text>),
-      command<Uuid>("remove_account", B, {K("uuid")}, &not_available<Uuid>),
-      command("begin_microsoft_login", A, {}, &not_available<>),
-      command("cancel_microsoft_login", E, {}, &not_available<>),
+      command("get_accounts", E, {}, &get_accounts),
+      command<Uuid>("set_active_account", B, {K("uuid")}, &set_active_account),
+      command<Text>("add_offline_account", B, {K("username")}, &add_offline_account),
+      command<Uuid>("remove_account", B, {K("uuid")}, &remove_account),
+      command("begin_microsoft_login", A, {}, &begin_microsoft_login),
+      command("cancel_microsoft_login", E, {}, &cancel_microsoft_login),
       command("get_settings", E, {}, &not_available<>),
       command<config::Settings>("set_settings", B, {K("settings")}, &not_available<config::Settings>),
       command<Texts>("set_mode_order", B, {K("order")}, &not_available<Texts>),
@@ -370,7 +381,7 @@ std::vector<Entry> build_table() {
       command<Text, Text>("mods_update", A, {K("modeId"), K("project")}, &mods_update),
       command<Text, Text, Text>("mods_set_version", A, {K("modeId"), K("project"), K("version")}, &mods_set_version),
       command<Text>("mods_import_sources", A, {K("modeId")}, &mods_import_sources),
-      command<Uuid>("get_tessaly_account", A, {K("uuid")}, &not_available<Uuid>),
+      command<Uuid>("get_tessaly_account", A, {K("uuid")}, &get_tessaly_account),
       command<Text>("get_mode_news", A, {K("modeId")}, &get_mode_news),
       command("get_feed", A, {}, &get_feed),
       command("get_player_counts", A, {}, &get_player_counts),

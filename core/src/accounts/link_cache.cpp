@@ -14,6 +14,11 @@ std::shared_ptr<AccountLinkEntry> AccountLinks::entry(const json::Uuid& account)
   return slot;
 }
 
+void AccountLinks::forget(const json::Uuid& account) {
+  std::lock_guard guard(mutex_);
+  entries_.erase(account);
+}
+
 Result<CachedAnswer> cached_account_link(const AccountLinkEntry& entry, Instant now) {
   if (entry.backoff_until && now < *entry.backoff_until) {
     const auto left = std::chrono::duration_cast<std::chrono::seconds>(*entry.backoff_until - now).count();

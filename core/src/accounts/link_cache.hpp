@@ -41,6 +41,9 @@ struct AccountLinkEntry {
 class AccountLinks {
  public:
   std::shared_ptr<AccountLinkEntry> entry(const json::Uuid& account);
+  // Drops what is remembered of the account (a removed account leaves no session, marker or back-off to a
+  // later one of the same UUID); nothing happens when there is nothing.
+  void forget(const json::Uuid& account);
 
  private:
   std::mutex mutex_;

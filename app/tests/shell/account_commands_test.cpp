@@ -1,0 +1,213 @@
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "accounts/offline.hpp"
+#include "accounts/secrets.hpp"
+#include "fs/data_dir.hpp"
+#include "fs/read_file.hpp"
+#include "shell/account_commands.hpp"
+#include "shell_rig.hpp"
+#include "support/fake_microsoft.hpp"
+
+namespace tess::shell::testing {
+namespace {
+
+using test::FakeMicrosoft;
+using test::Reply;
+using Service = FakeMicrosoft::Service;
+
+constexpr std::string_view kMsLogin = "tess://ms-login";
+
+std::string offline_uuid(std::string_view name) { return accounts::offline_uuid(name).to_string(); }
+
+std::string offline_json(std::string_view name) {
+  return fmt::format(R"({{"kind":"offline","username":"{}","uuid":"{}"}})", name, offline_uuid(name));
+}
+
+std::string accounts_file_text(const ShellRig& rig) {
+  auto text = fs::read_file(fs::accounts_file(rig.data_dir));
+  return text ? *text : "(no file)";
+}
+
+// A rig whose sign-in and network services are the fake's; `interval` seconds between polls.
+struct SignInRig {
+  explicit SignInRig(std::uint64_t interval)
+      : fake(world(interval)), rig([this](launcher::LauncherSettings& settings) { settings.endpoints = fake.endpoints(); }) {}
+  static test::MicrosoftWorld world(std::uint64_t interval) {
+    test::MicrosoftWorld w;
+    w.interval = interval;
+    return w;
+  }
+  std::vector<std::string> ms_login_events() const {
+    std::vector<std::string> out;
+    for (const auto& e : rig.desktop.events_named(kMsLogin)) out.push_back(e.payload);
+    return out;
+  }
+  FakeMicrosoft fake;
+  ShellRig rig;
+};
+
+constexpr std::string_view kPlayer = "cced95f3-0a84-4377-b8c1-8e60cf1b3fea";
+
+TEST(AccountCommands, OfflineAccountsAreAddedOnceTrimmedAndTheFirstBecomesActive) {
+  ShellRig rig;
+  EXPECT_EQ(rig.call("get_accounts"), R"({"ok":{"active":null,"accounts":[]}})");
+  EXPECT_EQ(rig.call("add_offline_account", R"({"username":" \u00a0Steve\t\u3000"})"),
+            fmt::format(R"({{"ok":{}}})", offline_json("Steve")));
+  EXPECT_EQ(rig.call("add_offline_account", R"({"username":"Alex_2"})"), fmt::format(R"({{"ok":{}}})", offline_json("Alex_2")));
+  const std::string before = accounts_file_text(rig);
+  EXPECT_EQ(rig.call("add_offline_account", R"({"username":"Steve"})"), fmt::format(R"({{"ok":{}}})", offline_json("Steve")));
+  EXPECT_EQ(accounts_file_text(rig), before);
+  EXPECT_EQ(rig.call("get_accounts"), fmt::format(R"({{"ok":{{"active":"{}","accounts":[{},{}]}}}})", offline_uuid("Steve"),
+                                                  offline_json("Steve"), offline_json("Alex_2")));
+}
+
+TEST(AccountCommands, BadNamesAreRefusedAndNothingIsWritten) {
+  ShellRig rig;
+  for (const char* name : {"ab", "a-b", "  ab  ", "seventeen_chars_x", "Stéve"}) {
+    EXPECT_EQ(rig.call("add_offline_account", json::write_compact(json::Value::object({{"username", name}}))),
+              R"({"err":{"code":"account","message":"account error: username must be 3-16 characters: letters, digits or _"}})")
+        << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(fs::accounts_file(rig.data_dir)));
+  EXPECT_EQ(rig.call("add_offline_account", "{}"),
+            "{\"err\":\"invalid args `username` for command `add_offline_account`: command add_offline_account missing "
+            "required key username\"}");
+}
+
+TEST(AccountCommands, SetActiveAccountTakesOnlyListedAccounts) {
+  ShellRig rig;
+  rig.call("add_offline_account", R"({"username":"Steve"})");
+  rig.call("add_offline_account", R"({"username":"Alex"})");
+  const std::string before = accounts_file_text(rig);
+  const std::string stranger = offline_uuid("Stranger");
+  EXPECT_EQ(rig.call("set_active_account", fmt::format(R"({{"uuid":"{}"}})", stranger)),
+            fmt::format(R"({{"err":{{"code":"account","message":"account error: unknown account {}"}}}})", stranger));
+  EXPECT_EQ(accounts_file_text(rig), before);
+  EXPECT_NE(rig.call("set_active_account", R"({"uuid":"not-a-uuid"})").find("invalid args `uuid` for command `set_active_account`"),
+            std::string::npos);
+  EXPECT_EQ(rig.call("set_active_account", fmt::format(R"({{"uuid":"{}"}})", offline_uuid("Alex"))), R"({"ok":null})");
+  EXPECT_NE(accounts_file_text(rig).find(fmt::format(R"("active": "{}")", offline_uuid("Alex"))), std::string::npos)
+      << accounts_file_text(rig);
+
+  // An active UUID that names no listed account is answered as none.
+  rig.state->accounts.with([&](accounts::AccountsStore& s) { s.file.active = accounts::offline_uuid("Stranger"); });
+  EXPECT_EQ(rig.call("get_accounts"),
+            fmt::format(R"({{"ok":{{"active":null,"accounts":[{},{}]}}}})", offline_json("Steve"), offline_json("Alex")));
+}
+
+TEST(AccountCommands, RemovingTheActiveAccountActivatesTheFirstLeft) {
+  ShellRig rig;
+  for (const char* name : {"Steve", "Alex", "Notch"}) rig.call("add_offline_account", fmt::format(R"({{"username":"{}"}})", name));
+  rig.call("set_active_account", fmt::format(R"({{"uuid":"{}"}})", offline_uuid("Alex")));
+  EXPECT_EQ(rig.call("remove_account", fmt::format(R"({{"uuid":"{}"}})", offline_uuid("Alex"))), R"({"ok":null})");
+  EXPECT_EQ(rig.call("get_accounts"), fmt::format(R"({{"ok":{{"active":"{}","accounts":[{},{}]}}}})", offline_uuid("Steve"),
+                                                  offline_json("Steve"), offline_json("Notch")));
+  rig.call("remove_account", fmt::format(R"({{"uuid":"{}"}})", offline_uuid("Steve")));
+  rig.call("remove_account", fmt::format(R"({{"uuid":"{}"}})", offline_uuid("Notch")));
+  EXPECT_EQ(rig.call("get_accounts"), R"({"ok":{"active":null,"accounts":[]}})");
+}
+
+TEST(AccountCommands, RemovingAnUnknownAccountStillClearsItsTokensAndLink) {
+  SignInRig s(0);
+  s.rig.call("add_offline_account", R"({"username":"Steve"})");
+  const auto player = *json::Uuid::parse(kPlayer);
+  ASSERT_TRUE(s.rig.state->launcher->secrets()->put(player, accounts::MicrosoftTokens{}));
+  s.rig.state->launcher->account_links().entry(player)->failures = 3;
+
+  EXPECT_EQ(s.rig.call("remove_account", fmt::format(R"({{"uuid":"{}"}})", kPlayer)), R"({"ok":null})");
+  auto stored = s.rig.state->launcher->secrets()->get(player);
+  ASSERT_TRUE(stored) << core_error_display(stored.error());
+  EXPECT_FALSE(stored->has_value());
+  EXPECT_EQ(s.rig.state->launcher->account_links().entry(player)->failures, 0u);
+  EXPECT_EQ(s.rig.call("get_accounts"),
+            fmt::format(R"({{"ok":{{"active":"{}","accounts":[{}]}}}})", offline_uuid("Steve"), offline_json("Steve")));
+}
+
+TEST(MicrosoftLogin, ASignInAddsTheAccountAndReportsIt) {
+  SignInRig s(0);
+  EXPECT_EQ(s.rig.call("begin_microsoft_login"),
+            R"({"ok":{"userCode":"5MTFVRR7","verificationUri":"https://www.microsoft.com/link",)"
+            R"("directUri":"https://www.microsoft.com/link?otc=5MTFVRR7","expiresInSecs":900}})");
+  ASSERT_TRUE(s.rig.desktop.wait_for_count(kMsLogin, 1));
+  const std::string account = fmt::format(R"({{"kind":"microsoft","username":"Color_yr","uuid":"{}"}})", kPlayer);
+  EXPECT_EQ(s.ms_login_events(), std::vector<std::string>{fmt::format(R"({{"state":"success","account":{}}})", account)});
+  EXPECT_EQ(s.rig.call("get_accounts"), fmt::format(R"({{"ok":{{"active":"{}","accounts":[{}]}}}})", kPlayer, account));
+  auto tokens = s.rig.state->launcher->secrets()->get(*json::Uuid::parse(kPlayer));
+  ASSERT_TRUE(tokens) << core_error_display(tokens.error());
+  EXPECT_TRUE(tokens->has_value());
+
+  const std::string member = s.rig.call("get_tessaly_account", fmt::format(R"({{"uuid":"{}"}})", kPlayer));
+  EXPECT_EQ(member.rfind(R"({"ok":{"state":"member","profile":{"uuid":")", 0), 0u) << member;
+}
+
+TEST(MicrosoftLogin, ARefusalOnMicrosoftsPageIsReportedAsAnError) {
+  SignInRig s(0);
+  s.fake.script(Service::DevicePoll, {FakeMicrosoft::token_error("authorization_declined")});
+  EXPECT_EQ(s.rig.call("begin_microsoft_login").rfind(R"({"ok":{"userCode")", 0), 0u);
+  ASSERT_TRUE(s.rig.desktop.wait_for_count(kMsLogin, 1));
+  EXPECT_EQ(s.ms_login_events(),
+            std::vector<std::string>{
+                R"({"state":"error","error":{"code":"account","message":"account error: Connexion refusée sur la page Microsoft."}})"});
+  EXPECT_EQ(s.rig.call("get_accounts"), R"({"ok":{"active":null,"accounts":[]}})");
+}
+
+TEST(MicrosoftLogin, CancellingEndsTheLiveAttemptWithOneEvent) {
+  SignInRig s(60);
+  EXPECT_EQ(s.rig.call("cancel_microsoft_login"), R"({"ok":null})");  // nothing alive: nothing happens
+  s.rig.call("begin_microsoft_login");
+  EXPECT_EQ(s.rig.call("cancel_microsoft_login"), R"({"ok":null})");
+  ASSERT_TRUE(s.rig.desktop.wait_for_count(kMsLogin, 1));
+  EXPECT_EQ(s.rig.call("cancel_microsoft_login"), R"({"ok":null})");
+  s.rig.runtime.reset();  // every task has ended
+  EXPECT_EQ(s.ms_login_events(), std::vector<std::string>{R"({"state":"cancelled"})"});
+  EXPECT_EQ(s.fake.count(Service::DevicePoll), 0u);
+}
+
+TEST(MicrosoftLogin, AReplacedAttemptEndsSilently) {
+  SignInRig s(60);
+  s.rig.call("begin_microsoft_login");
+  s.rig.call("begin_microsoft_login");
+  EXPECT_EQ(s.fake.count(Service::DeviceCode), 2u);
+  s.rig.call("cancel_microsoft_login");
+  ASSERT_TRUE(s.rig.desktop.wait_for_count(kMsLogin, 1));
+  s.rig.runtime.reset();
+  EXPECT_EQ(s.ms_login_events(), std::vector<std::string>{R"({"state":"cancelled"})"});
+}
+
+TEST(MicrosoftLogin, AFailedStartLeavesTheEarlierAttemptAlive) {
+  SignInRig s(60);
+  s.rig.call("begin_microsoft_login");
+  for (const auto& [status, text] : {std::pair{429, "429 Too Many Requests"}, std::pair{500, "500 Internal Server Error"}}) {
+    s.fake.script(Service::DeviceCode, {Reply::status_only(status)});
+    EXPECT_EQ(s.rig.call("begin_microsoft_login"),
+              fmt::format(R"x({{"err":{{"code":"account","message":"account error: Microsoft device code request failed ({})"}}}})x",
+                          text));
+  }
+  EXPECT_TRUE(s.rig.desktop.events_named(kMsLogin).empty());
+  s.rig.call("cancel_microsoft_login");  // the first attempt is still the live one
+  ASSERT_TRUE(s.rig.desktop.wait_for_count(kMsLogin, 1));
+  EXPECT_EQ(s.ms_login_events(), std::vector<std::string>{R"({"state":"cancelled"})"});
+}
+
+TEST(TessalyAccount, OfflineAndUnknownAccounts) {
+  SignInRig s(0);
+  s.rig.call("add_offline_account", R"({"username":"Steve"})");
+  EXPECT_EQ(s.rig.call("get_tessaly_account", fmt::format(R"({{"uuid":"{}"}})", offline_uuid("Steve"))),
+            R"({"ok":{"state":"offline"}})");
+  EXPECT_EQ(s.rig.call("get_tessaly_account", fmt::format(R"({{"uuid":"{}"}})", kPlayer)),
+            fmt::format(R"({{"err":{{"code":"unknown_account","message":"no account {}"}}}})", kPlayer));
+  EXPECT_EQ(s.fake.server().total_count(), 0u);
+}
+
+TEST(TrimWhiteSpace, UnicodeWhiteSpaceAtBothEnds) {
+  EXPECT_EQ(trim_white_space(" \t\u00a0Steve\u2003\u3000\n"), "Steve");
+  EXPECT_EQ(trim_white_space("St eve"), "St eve");
+  EXPECT_EQ(trim_white_space("\u200bSteve"), "\u200bSteve");  // a zero-width space is not white space
+  EXPECT_EQ(trim_white_space(" \u2028 "), "");
+}
+
+}  // namespace
+}  // namespace tess::shell::testing
