@@ -28,6 +28,7 @@
 #include "shell/mods_import_commands.hpp"
 #include "shell/pack_commands.hpp"
 #include "shell/purge_command.hpp"
+#include "shell/settings_commands.hpp"
 #include "views/page_views.hpp"
 
 namespace tess::shell {
@@ -228,6 +229,17 @@ Answer begin_microsoft_login(const Context& ctx) { return shell::begin_microsoft
 Answer cancel_microsoft_login(const Context& ctx) { return shell::cancel_microsoft_login(ctx.app); }
 Answer get_tessaly_account(const Context& ctx, json::Uuid uuid) { return shell::get_tessaly_account(ctx.app, uuid); }
 
+Answer get_settings(const Context& ctx) { return shell::get_settings(ctx.app); }
+Answer set_settings(const Context& ctx, config::Settings settings) {
+  return shell::set_settings(ctx.app, std::move(settings));
+}
+Answer set_mode_order(const Context& ctx, std::vector<std::string> order) { return shell::set_mode_order(ctx.app, order); }
+Answer get_playtime(const Context& ctx, std::string mode_id) { return shell::get_playtime(ctx.app, mode_id); }
+Answer get_install_status(const Context& ctx, std::string mode_id) {
+  return shell::get_install_status(ctx.app, mode_id);
+}
+Answer uninstall(const Context& ctx, std::string mode_id) { return shell::uninstall(ctx.app, mode_id); }
+
 Answer purge_data(const Context& ctx) { return answer_void(shell::purge_data(ctx.app)); }
 
 Answer get_mode_news(const Context& ctx, std::string mode_id) {
@@ -355,12 +367,12 @@ std::vector<Entry> build_table() {
       command<Uuid>("remove_account", B, {K("uuid")}, &remove_account),
       command("begin_microsoft_login", A, {}, &begin_microsoft_login),
       command("cancel_microsoft_login", E, {}, &cancel_microsoft_login),
-      command("get_settings", E, {}, &not_available<>),
-      command<config::Settings>("set_settings", B, {K("settings")}, &not_available<config::Settings>),
-      command<Texts>("set_mode_order", B, {K("order")}, &not_available<Texts>),
-      command<Text>("get_playtime", B, {K("modeId")}, &not_available<Text>),
-      command<Text>("get_install_status", B, {K("modeId")}, &not_available<Text>),
-      command<Text>("uninstall", B, {K("modeId")}, &not_available<Text>),
+      command("get_settings", E, {}, &get_settings),
+      command<config::Settings>("set_settings", B, {K("settings")}, &set_settings),
+      command<Texts>("set_mode_order", B, {K("order")}, &set_mode_order),
+      command<Text>("get_playtime", B, {K("modeId")}, &get_playtime),
+      command<Text>("get_install_status", B, {K("modeId")}, &get_install_status),
+      command<Text>("uninstall", B, {K("modeId")}, &uninstall),
       command("open_console", A, {}, &open_console),
       command<Text, Text, Text>("open_web", A, {K("label"), K("url"), K("title")}, &open_web),
       command<Text>("open_external", E, {K("url")}, &open_external),

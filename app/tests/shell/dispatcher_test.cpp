@@ -84,7 +84,7 @@ TEST(Dispatcher, AcceptsWhatDecodesIgnoringUnreadKeysAndAMissingOrNullOptional) 
   EXPECT_EQ(rig.call("mods_search", R"({"modeId":"a","query":"x","sort":"relevance","offset":3,"extra":[1]})"), not_yet);
   EXPECT_EQ(rig.call("mods_search", R"({"modeId":"a","query":"x","category":null,"sort":"s","offset":0})"), not_yet);
   EXPECT_EQ(rig.call("mods_search", R"({"modeId":"a","query":"x","category":"c","sort":"s","offset":0})"), not_yet);
-  EXPECT_EQ(rig.call("set_settings", R"({"settings":{}})").substr(0, 25), R"({"err":{"code":"internal")");
+  EXPECT_EQ(rig.call("set_settings", R"({"settings":{},"extra":1})").substr(0, 6), R"({"ok":)");
 }
 
 TEST(Dispatcher, AnswersTheSmallCommands) {
