@@ -33,6 +33,7 @@
 #include "purge/purge.hpp"
 #include "shell/app.hpp"
 #include "shell/catalog_tasks.hpp"
+#include "shell/core_game_services.hpp"
 #include "shell/dispatcher.hpp"
 #include "shell/game_commands.hpp"
 #include "shell/shell_hooks.hpp"
@@ -118,7 +119,7 @@ int run(std::vector<std::string> args, char** argv) {
   auto presence = tess::presence::new_presence();
   auto state = tess::shell::AppState::open(*data_dir, presence.sender);
   if (!state) return fail(tess::core_error_display(state.error()));
-  const auto games = tess::shell::pending_game_services();
+  const auto games = tess::shell::core_game_services(*(*state)->launcher);  // goes before the state
   const auto autostart = program_autostart();
   tess::shell::Runtime runtime;  // joined before what its tasks use goes
   runtime.blocking().post([&runtime, receiver = std::move(presence.receiver), task = std::move(presence.task)]() mutable {

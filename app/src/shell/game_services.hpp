@@ -62,11 +62,3 @@ class GameServices {
 };
 
 }  // namespace tess::shell
-
-namespace tess::shell {
-
-// The game side for a build that does not have it yet: every game operation fails with a launch error, no
-// game was left running, and a crash is told by its exit code alone.
-std::unique_ptr<GameServices> pending_game_services();
-
-}  // namespace tess::shell

@@ -8,6 +8,7 @@
 
 #include "fs/data_dir.hpp"
 #include "fs/write_atomic.hpp"
+#include "shell/core_game_services.hpp"
 
 namespace tess::shell::testing {
 
@@ -161,18 +162,44 @@ void ShellRig::serve_art() {
 }
 
 ShellRig::ShellRig(const std::function<void(launcher::LauncherSettings&)>& adjust, std::string_view data_folder)
-    : data_dir(data_folder.empty() ? dir.path() : dir / data_folder) {
+    : data_dir(data_folder.empty() ? dir.path() : dir / data_folder), adjust_(adjust) {
+  seed_catalog_cache();
+  open();
+}
+
+ShellRig::ShellRig(endpoints::Endpoints endpoints)
+    : data_dir(dir.path()),
+      adjust_([endpoints = std::move(endpoints)](launcher::LauncherSettings& s) { s.endpoints = endpoints; }),
+      core_side_(true) {
+  seed_catalog_cache();
+  open();
+}
+
+void ShellRig::seed_catalog_cache() {
   const std::string cached = catalog_manifest(1, {std::begin(kModeIds), std::end(kModeIds)});
   const auto cache_file = fs::modes_cache_file(data_dir);
   EXPECT_TRUE(fs::write_atomic(cache_file, cached));
   EXPECT_TRUE(fs::write_atomic(cache_file.string() + ".sig", signer.sign(cached)));
+}
+
+void ShellRig::restart() {
+  dispatcher.reset();
+  app.reset();
+  runtime.reset();
+  core_games.reset();
+  state.reset();
+  open();
+}
+
+void ShellRig::open() {
   launcher::LauncherSettings settings;
   settings.service_root = test::service_root(service);
   settings.catalog_key = signer.key();
-  if (adjust) adjust(settings);
+  if (adjust_) adjust_(settings);
   auto opened = AppState::open(data_dir, PresenceSender(PresenceInput{}), std::move(settings));
   EXPECT_TRUE(opened.has_value());
   state = std::move(*opened);
+  if (core_side_) core_games = core_game_services(*state->launcher);
   runtime = std::make_unique<Runtime>();
   // The desktop's own folders of the application, all inside the temporary folder.
   const auto desktop_folders = dir / "desktop";
@@ -180,7 +207,8 @@ ShellRig::ShellRig(const std::function<void(launcher::LauncherSettings&)>& adjus
                                desktop_folders / "local" / platform::kAppIdentifier,
                                desktop_folders / "local" / platform::kAppIdentifier,
                                desktop_folders / "local" / platform::kAppIdentifier / "logs"};
-  app = std::make_unique<App>(App{*state, desktop, *runtime, games, launch_at_login, std::move(folders)});
+  app = std::make_unique<App>(
+      App{*state, desktop, *runtime, core_games ? *core_games : games, launch_at_login, std::move(folders)});
   dispatcher = std::make_unique<Dispatcher>(*app, opener, desktop::AllowedHosts{});
 }
 

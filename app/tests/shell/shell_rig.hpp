@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "desktop/window_system.hpp"
+#include "endpoints/endpoints.hpp"
 #include "shell/app.hpp"
 #include "shell/dispatcher.hpp"
 #include "support/fake_catalog.hpp"
@@ -123,6 +124,12 @@ struct ShellRig {
   // directory is the temporary folder itself, or `data_folder` inside it.
   explicit ShellRig(const std::function<void(launcher::LauncherSettings&)>& adjust = {},
                     std::string_view data_folder = {});
+  // With the core's own game side in place of the scripted one, installing from the services at `endpoints`.
+  explicit ShellRig(endpoints::Endpoints endpoints);
+
+  // The launcher quits and starts again on the same data folder: the application is built anew, the desktop
+  // keeps what it recorded and the servers keep serving.
+  void restart();
 
   // The launcher service serves this catalog from now on.
   void publish(std::uint64_t published, const std::vector<std::string>& ids);
@@ -141,9 +148,17 @@ struct ShellRig {
   FakeOpener opener;
   FakeLaunchAtLogin launch_at_login;
   std::unique_ptr<AppState> state;
+  std::unique_ptr<GameServices> core_games;
   std::unique_ptr<Runtime> runtime;
   std::unique_ptr<App> app;
   std::unique_ptr<Dispatcher> dispatcher;
+
+ private:
+  void seed_catalog_cache();
+  void open();
+
+  std::function<void(launcher::LauncherSettings&)> adjust_;
+  bool core_side_ = false;
 };
 
 }  // namespace tess::shell::testing
