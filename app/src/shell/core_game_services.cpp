@@ -7,6 +7,7 @@
 
 #include "install/runners.hpp"
 #include "launch/crash_summary.hpp"
+#include "launch/play.hpp"
 #include "launch/running_game.hpp"
 #include "launch/supervision.hpp"
 
@@ -81,8 +82,9 @@ class CoreGameServices final : public GameServices {
   Result<std::shared_ptr<TrackedGame>> play_mode(const modes::GameMode& mode, const accounts::Account& account,
                                                  std::uint32_t heap_mb, install::ProgressSink progress,
                                                  GameEventSink events) override {
-    (void)account, (void)heap_mb, (void)progress, (void)events;
-    return fail(error::Launch{"launching " + mode.id + " is not part of this build yet"});
+    auto game = launch::play_mode(launcher_, mode, account, heap_mb, progress, link_sink(std::move(events)));
+    if (!game) return fail(std::move(game.error()));
+    return std::make_shared<CoreTrackedGame>(std::move(*game));
   }
 
   Status run_install_guarded(const modes::GameMode& mode, install::ProgressSink progress) override {

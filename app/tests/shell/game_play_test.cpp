@@ -22,6 +22,15 @@
 namespace tess::shell::testing {
 namespace {
 
+// The vendor's runtime, whose bin/java starts the stand-in game in place of the loader.
+test::VendorFixture stand_in_vendor(const std::filesystem::path& classes) {
+  test::VendorFixture fixture = test::VendorFixture::small();
+  for (auto& entry : fixture.runtime) {
+    if (entry.path == "bin/java") entry.content = test::stand_in_java_script(classes);
+  }
+  return fixture;
+}
+
 std::string state(std::string_view mode, std::string_view name, std::string_view rest = "") {
   return fmt::format(R"({{"modeId":"{}","state":"{}","background":false{}}})", mode, name, rest);
 }
@@ -45,9 +54,34 @@ std::vector<std::string> announcements(const FakeDesktop& desktop, std::size_t f
   return out;
 }
 
+// The game's lines among `events` as the console window got them, each as "stream line".
+std::vector<std::string> console_lines(const std::vector<Emitted>& events) {
+  std::vector<std::string> out;
+  for (const auto& e : events) {
+    if (e.event != "tess://game-log") continue;
+    EXPECT_EQ(e.target, std::string(kConsoleWindow));
+    auto batch = json::read_text<std::vector<LogLine>>(e.payload);
+    EXPECT_TRUE(batch) << e.payload;
+    if (!batch) continue;
+    for (const auto& line : *batch) {
+      out.push_back(fmt::format("{} {}", line.stream == LogLine::Stream::Stdout ? "stdout" : "stderr", line.line));
+    }
+  }
+  return out;
+}
+
 class GamePlay : public ::testing::Test {
  protected:
-  GamePlay() : rig_(network_.endpoints()) {
+  static void SetUpTestSuite() {
+    classes_ = new test::TempDir;
+    test::compile_stand_in_game(classes_->path());
+  }
+  static void TearDownTestSuite() {
+    delete classes_;
+    classes_ = nullptr;
+  }
+
+  GamePlay() : network_(stand_in_vendor(classes_->path())), rig_(network_.endpoints()) {
     rig_.state->accounts.with(
         [](accounts::AccountsStore& s) { ASSERT_TRUE(accounts::accounts_add_offline(s, "Joueur")); });
   }
@@ -69,9 +103,12 @@ class GamePlay : public ::testing::Test {
   std::size_t states_shown() const { return rig_.desktop.events_named("tess://game-state").size(); }
   bool wait_states(std::size_t n) const { return rig_.desktop.wait_for_count("tess://game-state", n); }
 
+  static test::TempDir* classes_;
   test::FakeNetwork network_;
   ShellRig rig_;
 };
+
+test::TempDir* GamePlay::classes_ = nullptr;
 
 // The stages of a first install of the fake network's mode, in the order the pipeline reports them.
 const std::vector<std::string> kInstallStages = {"resolving_version", "java", "client", "libraries",
@@ -100,6 +137,76 @@ TEST_F(GamePlay, InstallAndRepairRunTheRealPipeline) {
   ASSERT_TRUE(wait_states(6));
   EXPECT_EQ(rig_.desktop.events_named("tess://game-state").back().payload,
             state("closed", "stopped", R"(,"error":{"code":"launch","message":"launch error: mode closed is not open yet"})"));
+}
+
+TEST_F(GamePlay, PlayInstallsStartsAndStopsTheStandInGame) {
+  script("alpha", {"out prêt", "err attention: été", "hang"});
+  EXPECT_EQ(rig_.call("play", R"({"modeId":"alpha"})"), R"({"ok":null})");
+  ASSERT_TRUE(wait_states(2));
+  ASSERT_TRUE(rig_.desktop.wait_for([](const std::vector<Emitted>& all) { return console_lines(all).size() >= 2; }));
+  std::vector<std::string> expected = {"tess://game-state " + state("alpha", "installing")};
+  for (const auto& s : kInstallStages) expected.push_back("tess://progress " + stage(s));
+  expected.push_back("tess://progress " + stage("launching"));
+  expected.push_back("tess://progress " + std::string(kFinished));
+  expected.push_back("tess://game-state " + state("alpha", "running"));
+  EXPECT_EQ(announcements(rig_.desktop), expected);
+  EXPECT_EQ(console_lines(rig_.desktop.events()), (std::vector<std::string>{"stdout prêt", "stderr attention: été"}));
+  const auto record = launch::load_running_game(rig_.dir.path());
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->mode_id, "alpha");
+  EXPECT_EQ(rig_.call("get_game"), R"({"ok":)" + state("alpha", "running") + "}");
+
+  EXPECT_EQ(rig_.call("stop_game"), R"({"ok":null})");
+  ASSERT_TRUE(wait_states(3));
+  EXPECT_EQ(rig_.desktop.events_named("tess://game-state").back().payload,
+            state("alpha", "stopped", R"(,"exitCode":137)"));  // ended by the launcher: no crash
+  EXPECT_EQ(launch::load_running_game(rig_.dir.path()), std::nullopt);
+  EXPECT_EQ(rig_.call("get_game"), R"({"ok":null})");
+}
+
+TEST_F(GamePlay, CrashIsReportedWithItsCauseAndTheNextPlayStartsFromTheSavedInstall) {
+  script("alpha", {"err [main] chargement du monde", "crash"});
+  EXPECT_EQ(rig_.call("play", R"({"modeId":"alpha"})"), R"({"ok":null})");
+  ASSERT_TRUE(wait_states(3));
+  const auto shown = rig_.desktop.events_named("tess://game-state");
+  EXPECT_EQ(shown[1].payload, state("alpha", "running"));  // the exit waits for the hand-off
+  EXPECT_EQ(shown[2].payload,
+            state("alpha", "stopped",
+                  R"(,"exitCode":1,"error":{"code":"game_crashed","message":"IOException: disk full"})"));
+  EXPECT_FALSE(rig_.state->slot.activity_conflict());
+
+  script("alpha", {"out encore", "exit 0"});
+  const std::size_t before = rig_.desktop.events().size();
+  EXPECT_EQ(rig_.call("play", R"({"modeId":"alpha"})"), R"({"ok":null})");
+  ASSERT_TRUE(wait_states(6));
+  EXPECT_EQ(announcements(rig_.desktop, before),
+            (std::vector<std::string>{"tess://game-state " + state("alpha", "updating"),
+                                      "tess://progress " + stage("launching"),
+                                      "tess://progress " + std::string(kFinished),
+                                      "tess://game-state " + state("alpha", "running"),
+                                      "tess://game-state " + state("alpha", "stopped", R"(,"exitCode":0)")}));
+}
+
+TEST_F(GamePlay, QuitLeavesTheGameRunningAndTheNextLauncherTakesItOver) {
+  script("alpha", {"out prêt", "hang"});
+  EXPECT_EQ(rig_.call("play", R"({"modeId":"alpha"})"), R"({"ok":null})");
+  ASSERT_TRUE(wait_states(2));
+  const auto record = launch::load_running_game(rig_.dir.path());
+  ASSERT_TRUE(record);
+
+  rig_.restart();
+  EXPECT_EQ(::kill(static_cast<pid_t>(record->pid), 0), 0);  // still running
+  EXPECT_EQ(launch::load_running_game(rig_.dir.path()), record);
+  reattach_running_game(*rig_.app);
+  ASSERT_TRUE(wait_states(3));
+  EXPECT_EQ(rig_.desktop.events_named("tess://game-state").back().payload, state("alpha", "running"));
+
+  stop_game(*rig_.app);
+  ASSERT_TRUE(wait_states(4));
+  // A game of an earlier launcher run tells no exit code, so its end is no crash.
+  EXPECT_EQ(rig_.desktop.events_named("tess://game-state").back().payload, state("alpha", "stopped"));
+  EXPECT_EQ(launch::load_running_game(rig_.dir.path()), std::nullopt);
+  EXPECT_EQ(states_shown(), 4u);
 }
 
 }  // namespace
