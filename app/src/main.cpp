@@ -28,9 +28,11 @@
 #include "desktop/tray.hpp"
 #include "desktop/window_lifecycle.hpp"
 #include "fs/data_dir.hpp"
+#include "modes/service.hpp"
 #include "platform/folders.hpp"
 #include "presence/task.hpp"
 #include "purge/purge.hpp"
+#include "self_update/updater_service.hpp"
 #include "shell/app.hpp"
 #include "shell/catalog_tasks.hpp"
 #include "shell/core_game_services.hpp"
@@ -126,6 +128,15 @@ int run(std::vector<std::string> args, char** argv) {
     tess::presence::run_presence(std::move(receiver), std::move(task), runtime.shutdown());
   });
   tess::shell::App app{**state, desktop, runtime, *games, *autostart, folders};
+  std::error_code no_exe;
+  tess::self_update::UpdaterService updater(
+      tess::self_update::SelfUpdater({.endpoint = tess::modes::launcher_service_root() + "v1/latest.json",
+                                      .public_key = TESS_UPDATER_PUBLIC_KEY,
+                                      .platform = "linux-x86_64",
+                                      .current_version = TESS_VERSION,
+                                      .executable = std::filesystem::read_symlink("/proc/self/exe", no_exe)}),
+      {(*state)->launcher->net().client, runtime.shutdown()}, runtime.tasks(), desktop);
+  desktop.set_updater(&updater);
   tess::shell::AppShellHooks shell(app);
   lifecycle.set_shell(&shell);
 #ifdef TESS_TEST_HOOKS

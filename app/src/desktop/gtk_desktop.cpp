@@ -146,6 +146,7 @@ struct GtkDesktop::Impl {
   SchemeHandler art;
   std::function<bool(std::string_view)> close_hook;
   std::function<void()> restart_hook;
+  UpdaterOperations* updater = nullptr;
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   int exit_code = 0;
   bool automation_view_handed = false;
@@ -462,6 +463,10 @@ struct GtkDesktop::Impl {
       const int requested = code != nullptr && jsc_value_is_number(code) ? jsc_value_to_int32(code) : 0;
       if (code != nullptr) g_object_unref(code);
       self->quit(requested);
+    } else if (name == "updater.check" && updater != nullptr) {
+      updater->check(reply);
+    } else if (name == "updater.download_and_install" && updater != nullptr) {
+      updater->download_and_install(w.label, reply);
     } else if (name == "process.restart" && restart_hook) {
       reply.value("null");
       run_on_main_loop([this]() { restart_hook(); });
@@ -507,6 +512,7 @@ GtkDesktop::~GtkDesktop() {
 void GtkDesktop::set_command_handler(CommandHandler* handler) { impl_->handler = handler; }
 void GtkDesktop::set_art_handler(SchemeHandler handler) { impl_->art = std::move(handler); }
 void GtkDesktop::set_close_hook(std::function<bool(std::string_view)> hook) { impl_->close_hook = std::move(hook); }
+void GtkDesktop::set_updater(UpdaterOperations* updater) { impl_->updater = updater; }
 void GtkDesktop::set_restart_hook(std::function<void()> hook) { impl_->restart_hook = std::move(hook); }
 
 int GtkDesktop::run() {

@@ -15,6 +15,7 @@
 #include "desktop/assets.hpp"
 #include "desktop/bridge.hpp"
 #include "desktop/link_policy.hpp"
+#include "desktop/updater_operations.hpp"
 #include "desktop/window_system.hpp"
 
 namespace tess::desktop {
@@ -42,6 +43,9 @@ class GtkDesktop final : public WindowSystem {
   void set_art_handler(SchemeHandler handler);
   // Asked on every close request of a window; returns whether the window may close.
   void set_close_hook(std::function<bool(std::string_view label)> hook);
+
+  // Runs the page's "updater.check" and "updater.download_and_install"; without it they are unavailable.
+  void set_updater(UpdaterOperations* updater);
 
   // Asked to start the program anew (the page's "process.restart"); without one the operation fails.
   void set_restart_hook(std::function<void()> hook);

@@ -135,6 +135,7 @@ struct Job {
   std::unique_ptr<Sha1> sha1;
   std::optional<CoreError> write_failure;  // a failure on our side while the body streamed
   std::optional<Clock::time_point> retry_at;
+  const PieceObserver* observer = nullptr;
 
   void reset_attempt() {
     transfer.reset();
@@ -153,6 +154,7 @@ struct Job {
       write_failure = st.error();
       return false;
     }
+    if (observer != nullptr && *observer) (*observer)(transfer->headers(), piece.size());
     return true;
   }
 
@@ -170,8 +172,8 @@ struct Job {
 class Batch {
  public:
   Batch(const NetContext& ctx, std::span<const DownloadItem> items,
-        std::function<void(std::size_t, bool)> done)
-      : ctx_(ctx), items_(items), done_(std::move(done)) {}
+        std::function<void(std::size_t, bool)> done, const PieceObserver* observer = nullptr)
+      : ctx_(ctx), items_(items), done_(std::move(done)), observer_(observer) {}
 
   Status run() {
     detail::Multi multi(*ctx_.client, ctx_.cancel);
@@ -229,6 +231,7 @@ class Batch {
       Job& job = jobs_.emplace_back();
       job.index = index;
       job.item = &item;
+      job.observer = observer_;
       if (auto st = begin_attempt(job); !st) return st;
     }
     return {};
@@ -288,6 +291,7 @@ class Batch {
   const NetContext& ctx_;
   std::span<const DownloadItem> items_;
   std::function<void(std::size_t, bool)> done_;
+  const PieceObserver* observer_;
   detail::Multi* multi_ = nullptr;
   std::list<Job> jobs_;
   std::size_t next_ = 0;
@@ -305,8 +309,12 @@ std::chrono::milliseconds retry_wait(const ClientSettings& settings, int attempt
 }
 
 Result<bool> download_one(const NetContext& ctx, const DownloadItem& item) {
+  return download_one(ctx, item, PieceObserver{});
+}
+
+Result<bool> download_one(const NetContext& ctx, const DownloadItem& item, const PieceObserver& observer) {
   bool downloaded = false;
-  Batch batch(ctx, std::span(&item, 1), [&](std::size_t, bool fetched) { downloaded = fetched; });
+  Batch batch(ctx, std::span(&item, 1), [&](std::size_t, bool fetched) { downloaded = fetched; }, &observer);
   if (auto st = batch.run(); !st) return fail(st.error());
   return downloaded;
 }

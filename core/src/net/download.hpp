@@ -21,6 +21,7 @@
 
 #include "error/core_error.hpp"
 #include "net/client.hpp"
+#include "net/headers.hpp"
 
 namespace tess::net {
 
@@ -45,8 +46,13 @@ using ProgressSink = std::function<void(const FilesProgress&)>;
 inline constexpr int kDownloadAttempts = 3;
 inline constexpr std::size_t kFilesInFlight = 8;
 
+// Told of each piece of a 2xx body once it is written, with that response's headers; a retried attempt
+// starts telling again from its first piece.
+using PieceObserver = std::function<void(const Headers& headers, std::size_t piece_size)>;
+
 // True when the file was fetched, false when the file in place was kept.
 Result<bool> download_one(const NetContext& ctx, const DownloadItem& item);
+Result<bool> download_one(const NetContext& ctx, const DownloadItem& item, const PieceObserver& observer);
 
 // Reports {0, total files, 0, total bytes} before any work, then once after each item that ends well (in the
 // order they end). The first failure ends the batch: items in flight are given up, later ones never start,

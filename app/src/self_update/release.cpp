@@ -1,0 +1,50 @@
+#include "self_update/release.hpp"
+
+#include <charconv>
+#include <vector>
+
+namespace tess::self_update {
+
+namespace {
+
+struct Version {
+  std::vector<unsigned long> parts;
+  bool pre_release = false;
+};
+
+std::optional<Version> parse_version(std::string_view text) {
+  if (text.starts_with('v')) text.remove_prefix(1);
+  Version version;
+  const auto dash = text.find_first_of("-+");
+  if (dash != std::string_view::npos) {
+    version.pre_release = text[dash] == '-';
+    text = text.substr(0, dash);
+  }
+  while (true) {
+    unsigned long part = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), part);
+    if (ec != std::errc{} || end == text.data()) return std::nullopt;
+    version.parts.push_back(part);
+    text.remove_prefix(static_cast<std::size_t>(end - text.data()));
+    if (text.empty()) return version;
+    if (text.front() != '.') return std::nullopt;
+    text.remove_prefix(1);
+  }
+}
+
+}  // namespace
+
+bool is_newer_version(std::string_view candidate, std::string_view current) {
+  const auto a = parse_version(candidate);
+  const auto b = parse_version(current);
+  if (!a || !b) return false;
+  const std::size_t n = std::max(a->parts.size(), b->parts.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned long x = i < a->parts.size() ? a->parts[i] : 0;
+    const unsigned long y = i < b->parts.size() ? b->parts[i] : 0;
+    if (x != y) return x > y;
+  }
+  return !a->pre_release && b->pre_release;
+}
+
+}  // namespace tess::self_update

@@ -1,0 +1,162 @@
+#include "self_update/self_updater.hpp"
+
+#include <fmt/format.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <charconv>
+
+#include "json/json.hpp"
+#include "net/download.hpp"
+#include "net/request.hpp"
+#include "self_update/minisign.hpp"
+
+namespace tess::self_update {
+
+namespace {
+
+struct PendingUpdateView {
+  std::string version;
+  std::string current_version;
+  std::optional<std::string> date;
+  std::optional<std::string> body;
+  json::Value raw_json;
+};
+
+struct StartedData {
+  std::optional<std::uint64_t> content_length;
+};
+struct ProgressData {
+  std::uint64_t chunk_length = 0;
+};
+template <class Data> struct EventView {
+  std::string event;
+  Data data;
+};
+struct FinishedView {
+  std::string event;
+};
+
+std::optional<std::uint64_t> content_length_of(const net::Headers& headers) {
+  const auto text = net::find_header(headers, "content-length");
+  if (!text) return std::nullopt;
+  std::uint64_t length = 0;
+  const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), length);
+  if (ec != std::errc{} || end != text->data() + text->size()) return std::nullopt;
+  return length;
+}
+
+// The downloaded file, deleted unless it was moved into place.
+struct UpdateFile {
+  std::filesystem::path path;
+  ~UpdateFile() {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+  }
+};
+
+}  // namespace
+
+}  // namespace tess::self_update
+
+template <> struct tess::json::Record<tess::self_update::PendingUpdateView> {
+  using T = tess::self_update::PendingUpdateView;
+  static constexpr std::string_view name = "PendingUpdate";
+  static constexpr auto fields = std::tuple{
+      field("version", &T::version, Absent::Required), field("currentVersion", &T::current_version, Absent::Required),
+      field("date", &T::date, Absent::Optional), field("body", &T::body, Absent::Optional),
+      field("rawJson", &T::raw_json, Absent::Required)};
+};
+template <> struct tess::json::Record<tess::self_update::StartedData> {
+  using T = tess::self_update::StartedData;
+  static constexpr std::string_view name = "StartedData";
+  static constexpr auto fields = std::tuple{field("contentLength", &T::content_length, Absent::Optional)};
+};
+template <> struct tess::json::Record<tess::self_update::ProgressData> {
+  using T = tess::self_update::ProgressData;
+  static constexpr std::string_view name = "ProgressData";
+  static constexpr auto fields = std::tuple{field("chunkLength", &T::chunk_length, Absent::Required)};
+};
+template <class Data> struct tess::json::Record<tess::self_update::EventView<Data>> {
+  using T = tess::self_update::EventView<Data>;
+  static constexpr std::string_view name = "DownloadEvent";
+  static constexpr auto fields =
+      std::tuple{field("event", &T::event, Absent::Required), field("data", &T::data, Absent::Required)};
+};
+template <> struct tess::json::Record<tess::self_update::FinishedView> {
+  using T = tess::self_update::FinishedView;
+  static constexpr std::string_view name = "DownloadEvent";
+  static constexpr auto fields = std::tuple{field("event", &T::event, Absent::Required)};
+};
+
+namespace tess::self_update {
+
+std::string pending_update_json(const PendingUpdate& update) {
+  return json::write_compact(
+      PendingUpdateView{update.version, update.current_version, update.date, update.body, update.raw_json});
+}
+
+std::string download_event_json(const DownloadEvent& event) {
+  switch (event.kind) {
+    case DownloadEvent::Kind::Started:
+      return json::write_compact(EventView<StartedData>{"Started", {event.content_length}});
+    case DownloadEvent::Kind::Progress:
+      return json::write_compact(EventView<ProgressData>{"Progress", {event.chunk_length}});
+    case DownloadEvent::Kind::Finished:
+      break;
+  }
+  return json::write_compact(FinishedView{"Finished"});
+}
+
+Result<std::optional<PendingUpdate>> SelfUpdater::check(const net::NetContext& ctx) const {
+  // A release this build could never install is not worth offering.
+  if (auto key = decode_minisign_key(settings_.public_key); !key) return fail(key.error());
+  auto response = net::send(ctx, net::Request::get(settings_.endpoint));
+  if (!response) return fail(response.error());
+  if (response->status < 200 || response->status > 299) {
+    return fail(http_status_error(settings_.endpoint, response->status));
+  }
+  auto release = json::parse<ReleaseDescription>(response->body);
+  if (!release) return fail(release.error());
+  if (!is_newer_version(release->version, settings_.current_version)) return std::nullopt;
+  const auto target = release->platforms.find(settings_.platform);
+  if (target == release->platforms.end()) {
+    return fail(invalid_data(fmt::format("release {} has no build for {}", release->version, settings_.platform)));
+  }
+  auto raw = json::parse<json::Value>(response->body);
+  if (!raw) return fail(raw.error());
+  return PendingUpdate{release->version, settings_.current_version, release->pub_date, release->notes,
+                       std::move(*raw), target->second};
+}
+
+Status SelfUpdater::download_and_install(const net::NetContext& ctx, const PendingUpdate& update,
+                                         const DownloadEvents& events) const {
+  auto key = decode_minisign_key(settings_.public_key);
+  if (!key) return fail(key.error());
+  UpdateFile file{settings_.executable.parent_path() / (settings_.executable.filename().native() + ".update")};
+  std::error_code ec;
+  std::filesystem::remove(file.path, ec);
+  if (ec) return fail(io_error(file.path, ec));
+
+  bool started = false;
+  const net::PieceObserver observer = [&](const net::Headers& headers, std::size_t piece) {
+    if (!started) {
+      started = true;
+      events({DownloadEvent::Kind::Started, content_length_of(headers), 0});
+    }
+    events({DownloadEvent::Kind::Progress, std::nullopt, piece});
+  };
+  if (auto fetched = net::download_one(ctx, {update.target.url, file.path, std::nullopt, std::nullopt}, observer);
+      !fetched) {
+    return fail(fetched.error());
+  }
+  events({DownloadEvent::Kind::Finished, std::nullopt, 0});
+
+  if (auto verified = verify_minisign(file.path, update.target.signature, *key); !verified) return verified;
+  if (::chmod(file.path.c_str(), 0755) != 0) return fail(io_error(file.path, errno));
+  std::filesystem::rename(file.path, settings_.executable, ec);
+  if (ec) return fail(io_error(settings_.executable, ec));
+  return {};
+}
+
+}  // namespace tess::self_update

@@ -1,0 +1,31 @@
+#include "self_update/updater_service.hpp"
+
+namespace tess::self_update {
+
+void UpdaterService::check(desktop::Reply reply) {
+  pool_.post([this, reply = std::move(reply)]() {
+    auto offered = updater_.check(ctx_);
+    if (!offered) return reply.text(core_error_display(offered.error()));
+    std::lock_guard lock(mutex_);
+    offered_ = *offered;
+    reply.value(*offered ? pending_update_json(**offered) : "null");
+  });
+}
+
+void UpdaterService::download_and_install(const std::string& window_label, desktop::Reply reply) {
+  std::optional<PendingUpdate> update;
+  {
+    std::lock_guard lock(mutex_);
+    update = offered_;
+  }
+  if (!update) return reply.text("no update was offered");
+  pool_.post([this, label = window_label, update = std::move(*update), reply = std::move(reply)]() {
+    const auto installed = updater_.download_and_install(ctx_, update, [&](const DownloadEvent& event) {
+      windows_.emit(kDownloadEvent, download_event_json(event), label);
+    });
+    if (!installed) return reply.text(core_error_display(installed.error()));
+    reply.value("null");
+  });
+}
+
+}  // namespace tess::self_update
