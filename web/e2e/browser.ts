@@ -83,7 +83,13 @@ export function bridge_calls(page: Page): Promise<BridgeCall[]> {
 
 /** Changes what the scripted native side answers to one command from now on. */
 export function set_answer(page: Page, cmd: string, value: unknown): Promise<void> {
-  return page.evaluate(([c, v]) => void (window.__bridge_answers[c as string] = v), [cmd, value] as const);
+  return page.evaluate(
+    ([c, v]) => {
+      delete window.__bridge_failures[c as string];
+      window.__bridge_answers[c as string] = v;
+    },
+    [cmd, value] as const,
+  );
 }
 
 /** Makes the scripted native side reject one command from now on with the given rejection. */

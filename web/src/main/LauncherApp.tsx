@@ -6,6 +6,7 @@ import { ModePanel } from '../screens/modes/ModePanel';
 import { ModeRail } from '../screens/modes/ModeRail';
 import { FeedTicker } from '../screens/news/FeedTicker';
 import { TitleBar } from '../screens/title_bar/TitleBar';
+import { UpdateToast } from '../screens/update/UpdateToast';
 import { use_launcher_store } from '../store/launcher_store';
 import { useDialogs } from './dialog_state';
 import { use_install_refresh, use_network_poll, use_start_up, use_tessaly_account_poll } from './launcher_sync';
@@ -38,6 +39,7 @@ export function LauncherApp() {
       </main>
       <FeedTicker />
       <DialogHost />
+      <UpdateToast />
     </div>
   );
 }

@@ -1,0 +1,49 @@
+import type { Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { bridge_calls, launch_browser, native_event, set_answer, set_failure, type Browser } from './browser';
+import { mode } from './fixtures';
+
+let browser: Browser;
+let page: Page;
+
+const RELEASE = { version: '0.1.17', currentVersion: '0.1.16', date: null, body: null, rawJson: {} };
+const toast = () => page.locator('[data-update-toast]');
+const game_state = (state: string) =>
+  native_event(page, 'tess://game-state', { modeId: 'sky', state, background: false });
+
+beforeAll(async () => {
+  browser = await launch_browser();
+  page = await browser.open('/index.html', {
+    get_modes: [mode('sky', 'Skyblock')],
+    get_accounts: { active: null, accounts: [] },
+    'updater.check': RELEASE,
+  });
+});
+afterAll(() => browser.close());
+
+describe('update toast', () => {
+  it('offers the release with a countdown that pauses while a mode installs', async () => {
+    await toast().getByText('Mise à jour 0.1.17').waitFor();
+    await toast().getByRole('button', { name: /Mettre à jour \(\d+\ss\)/ }).waitFor();
+
+    await game_state('installing');
+    await toast().getByText("En pause pendant l'installation en cours").waitFor();
+    const frozen = await toast().getByRole('button', { name: /Mettre à jour/ }).textContent();
+    await page.waitForTimeout(1500);
+    expect(await toast().getByRole('button', { name: /Mettre à jour/ }).textContent()).toBe(frozen);
+    await game_state('stopped');
+  });
+
+  it('shows a failed installation with a retry, then installs and restarts', async () => {
+    await set_failure(page, 'updater.download_and_install', 'update signature does not match the file');
+    await toast().getByRole('button', { name: /Mettre à jour/ }).click();
+    await toast().getByText('update signature does not match the file').waitFor();
+
+    await set_answer(page, 'updater.download_and_install', null);
+    await set_answer(page, 'process.restart', null);
+    await toast().getByRole('button', { name: 'Réessayer' }).click();
+    await page.getByText('Redémarrage…').waitFor();
+    await page.waitForFunction(() => window.__bridge_calls.some((call) => call.cmd === 'process.restart'));
+    expect((await bridge_calls(page)).filter((call) => call.cmd === 'updater.download_and_install')).toHaveLength(2);
+  });
+});
