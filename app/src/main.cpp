@@ -135,7 +135,7 @@ int run(std::vector<std::string> args, char** argv) {
                                       .platform = "linux-x86_64",
                                       .current_version = TESS_VERSION,
                                       .executable = std::filesystem::read_symlink("/proc/self/exe", no_exe)}),
-      {(*state)->launcher->net().client, runtime.shutdown()}, runtime.tasks(), desktop);
+      (*state)->launcher->net().client, desktop);
   desktop.set_updater(&updater);
   tess::shell::AppShellHooks shell(app);
   lifecycle.set_shell(&shell);

@@ -1,7 +1,8 @@
 #pragma once
-// The page's side of the updater: checks and installs run on the shell's task pool, the release offered by
+// The page's side of the updater: checks and installs run on a thread of its own, the release offered by
 // the last check is kept for the install, and download events reach the calling window as
-// "tess://update-download" with the updater's event form.
+// "tess://update-download" with the updater's event form. Going away ends a check or download in flight
+// and waits for it.
 
 #include <memory>
 #include <mutex>
@@ -10,6 +11,7 @@
 #include "desktop/updater_operations.hpp"
 #include "desktop/window_system.hpp"
 #include "net/client.hpp"
+#include "rt/cancel.hpp"
 #include "rt/pool.hpp"
 #include "self_update/self_updater.hpp"
 
@@ -19,9 +21,11 @@ inline constexpr std::string_view kDownloadEvent = "tess://update-download";
 
 class UpdaterService final : public desktop::UpdaterOperations {
  public:
-  // `ctx` carries the token that ends a check or download when the launcher quits.
-  UpdaterService(SelfUpdater updater, net::NetContext ctx, rt::ThreadPool& pool, desktop::WindowSystem& windows)
-      : updater_(std::move(updater)), ctx_(std::move(ctx)), pool_(pool), windows_(windows) {}
+  UpdaterService(SelfUpdater updater, net::Client client, desktop::WindowSystem& windows)
+      : updater_(std::move(updater)), ctx_{std::move(client), rt::CancelToken()}, windows_(windows) {}
+  ~UpdaterService() override { ctx_.cancel.cancel(); }
+  UpdaterService(const UpdaterService&) = delete;
+  UpdaterService& operator=(const UpdaterService&) = delete;
 
   void check(desktop::Reply reply) override;
   void download_and_install(const std::string& window_label, desktop::Reply reply) override;
@@ -29,10 +33,10 @@ class UpdaterService final : public desktop::UpdaterOperations {
  private:
   SelfUpdater updater_;
   net::NetContext ctx_;
-  rt::ThreadPool& pool_;
   desktop::WindowSystem& windows_;
   std::mutex mutex_;
   std::optional<PendingUpdate> offered_;
+  rt::ThreadPool pool_{1};  // last: joined before anything its jobs use goes
 };
 
 }  // namespace tess::self_update
