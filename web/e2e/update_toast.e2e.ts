@@ -15,7 +15,7 @@ beforeAll(async () => {
   browser = await launch_browser();
   page = await browser.open('/index.html', {
     get_modes: [mode('sky', 'Skyblock')],
-    get_accounts: { active: null, accounts: [] },
+    get_accounts: { active: 'u1', accounts: [{ kind: 'offline', username: 'Zoé', uuid: 'u1' }] },
     'updater.check': RELEASE,
   });
 });
