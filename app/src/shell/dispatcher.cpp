@@ -159,11 +159,6 @@ Entry command(std::string_view name, CommandKind kind, std::array<std::string_vi
 
 Answer null_answer() { return std::string("null"); }
 
-// The bodies that other parts of the launcher bring; until then the call is refused.
-template <class... A> Answer not_available(const Context& ctx, A...) {
-  return std::unexpected(command_error("internal", fmt::format("{} is not available in this build", ctx.command)));
-}
-
 Answer answer_void(const std::expected<void, CommandError>& outcome) {
   if (!outcome) return std::unexpected(outcome.error());
   return null_answer();
