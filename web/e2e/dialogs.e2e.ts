@@ -1,7 +1,8 @@
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { Account, AccountsView, GameMode, Settings } from '../src/api/types';
+import type { Account, AccountsView, Settings } from '../src/api/types';
 import { bridge_calls, launch_browser, native_event, set_answer, type Browser } from './browser';
+import { mode } from './fixtures';
 
 let browser: Browser;
 
@@ -9,26 +10,6 @@ beforeAll(async () => {
   browser = await launch_browser();
 });
 afterAll(() => browser.close());
-
-function mode(id: string, name: string): GameMode {
-  return {
-    id,
-    name,
-    tagline: `Le mode ${name}`,
-    minecraft: '1.21.4',
-    server: { host: `${id}.example`, port: 25565 },
-    accounts: ['microsoft', 'offline'],
-    accent: '#e8752a',
-    recommendedRamMb: 4096,
-    available: true,
-    art: {
-      icon: 'data:image/png;base64,iVBORw0KGgo=',
-      logoHeight: 40,
-      backdrop: { kind: 'aurora', base: '#120a10', blobs: [] },
-      tint: ['#000000', '#111111'],
-    },
-  };
-}
 
 const SETTINGS: Settings = {
   memoryAuto: true,
