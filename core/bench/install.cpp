@@ -18,8 +18,8 @@
 #include <fstream>
 
 #include "install/game_files.hpp"
-#include "install/pipeline.hpp"
 #include "launcher/launcher.hpp"
+#include "pipeline/pipeline.hpp"
 #include "support/fake_http.hpp"
 #include "support/fake_network.hpp"
 #include "support/fake_vendor.hpp"
@@ -94,7 +94,7 @@ tess::Result<install::PreparedVersion> install_once(Scope scope, const std::file
   const modes::GameMode mode = net.mode();
   std::filesystem::create_directories(data / "instances" / mode.id);
   std::ofstream(data / "instances" / mode.id / "mods.json") << net.player_mods_json();
-  return install::install_instance(*launcher, mode, [](const auto&) {});
+  return pipeline::install_instance(*launcher, mode, [](const auto&) {});
 }
 
 // One install into `data`, timed; false (with the error reported) when it failed.

@@ -5,11 +5,11 @@
 #include <mutex>
 #include <utility>
 
-#include "install/runners.hpp"
 #include "launch/crash_summary.hpp"
 #include "launch/play.hpp"
 #include "launch/running_game.hpp"
 #include "launch/supervision.hpp"
+#include "pipeline/runners.hpp"
 
 namespace tess::shell {
 
@@ -88,11 +88,11 @@ class CoreGameServices final : public GameServices {
   }
 
   Status run_install_guarded(const modes::GameMode& mode, install::ProgressSink progress) override {
-    return to_status(install::run_install_guarded(launcher_, mode, progress));
+    return to_status(pipeline::run_install_guarded(launcher_, mode, progress));
   }
 
   Status run_repair_guarded(const modes::GameMode& mode, install::ProgressSink progress) override {
-    return to_status(install::run_repair_guarded(launcher_, mode, progress));
+    return to_status(pipeline::run_repair_guarded(launcher_, mode, progress));
   }
 
   std::optional<launch::RunningGame> load_running_game() override {

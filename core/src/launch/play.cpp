@@ -11,14 +11,14 @@
 
 #include "accounts/renewal.hpp"
 #include "fs/data_dir.hpp"
-#include "install/pipeline.hpp"
-#include "install/saved_install.hpp"
 #include "launch/command.hpp"
 #include "launch/environment.hpp"
 #include "launcher/launcher.hpp"
 #include "log/log.hpp"
 #include "mods/mods_files.hpp"
 #include "options/seed.hpp"
+#include "pipeline/pipeline.hpp"
+#include "pipeline/saved_install.hpp"
 #include "platform/system_facts.hpp"
 
 namespace tess::launch {
@@ -55,11 +55,11 @@ Result<LaunchIdentity> launch_identity(launcher::Launcher& launcher, const accou
 // changes that cannot be applied now do not keep the player from the game as it was.
 Result<install::PreparedVersion> launch_description(launcher::Launcher& launcher, const modes::GameMode& mode,
                                                     const install::ProgressSink& progress) {
-  auto saved = install::prepared_from_saved(launcher, mode);
+  auto saved = pipeline::prepared_from_saved(launcher, mode);
   if (!saved) return fail(saved.error());
-  if (!*saved) return install::install_instance(launcher, mode, progress);
+  if (!*saved) return pipeline::install_instance(launcher, mode, progress);
   if (!mods::mods_pending_exists(launcher.data_dir(), mode.id)) return std::move(**saved);
-  auto installed = install::install_instance(launcher, mode, progress);
+  auto installed = pipeline::install_instance(launcher, mode, progress);
   if (installed) return installed;
   log::warn(kTarget, "pending mod changes not applied, launching as is",
             {{"error", core_error_display(installed.error())}});

@@ -8,14 +8,15 @@
 #include "pipeline/rig.hpp"
 #include "support/log_capture.hpp"
 
-namespace tess::install {
+namespace tess::pipeline {
 namespace {
 
+using install::InstallStage;
+using install::test::ProgressLog;
 using tess::test::FakeNetwork;
 using tess::test::FakeVendor;
 using tess::test::Reply;
 using test::NetworkRig;
-using test::ProgressLog;
 
 std::string sha1_of(const std::filesystem::path& file) {
   auto digest = net::hash_file(file);
@@ -93,10 +94,10 @@ TEST(InstallPipeline, AFullInstallReportsEveryStageInOrderAndLeavesACompleteInst
   EXPECT_EQ(lock->files[3].origin, mods::FileOrigin::Studio);
   EXPECT_EQ(lock->files[4].version, "pv1");
   EXPECT_FALSE(std::filesystem::exists(rig.instance() / "mods" / "server-only.jar"));
-  EXPECT_EQ(test::read_file(rig.instance() / "config" / "tessaly.properties"), "hud=on\n");
+  EXPECT_EQ(install::test::read_file(rig.instance() / "config" / "tessaly.properties"), "hud=on\n");
   EXPECT_TRUE(std::filesystem::is_regular_file(rig.data / "shared" / "versions" / "fabric-loader-0.16.9-1.21.1" /
                                                "fabric-loader-0.16.9-1.21.1.json"));
-  EXPECT_TRUE(test::leftover_parts(rig.data).empty());
+  EXPECT_TRUE(install::test::leftover_parts(rig.data).empty());
 }
 
 TEST(InstallPipeline, ASecondInstallDownloadsNothingAndLeavesTheOverridesAlone) {
@@ -111,7 +112,7 @@ TEST(InstallPipeline, ASecondInstallDownloadsNothingAndLeavesTheOverridesAlone) 
   auto again = rig.install(log);
   ASSERT_TRUE(again) << core_error_display(again.error());
   EXPECT_EQ(rig.net.file_requests(), files);
-  EXPECT_EQ(test::read_file(rig.instance() / "config" / "tessaly.properties"), "hud=off\n");
+  EXPECT_EQ(install::test::read_file(rig.instance() / "config" / "tessaly.properties"), "hud=off\n");
   EXPECT_FALSE(std::filesystem::exists(rig.instance() / "mods.pending"));
   EXPECT_TRUE(log.files_after(InstallStage::Java).empty());
   EXPECT_TRUE(log.files_after(InstallStage::Assets).empty());
@@ -133,7 +134,7 @@ TEST(InstallPipeline, CancellingMidDownloadLeavesNoTemporaryFileAndALaterInstall
   canceller.join();
   ASSERT_FALSE(cancelled);
   EXPECT_TRUE(cancelled.error().is<error::Cancelled>()) << core_error_display(cancelled.error());
-  EXPECT_TRUE(test::leftover_parts(rig.data).empty());
+  EXPECT_TRUE(install::test::leftover_parts(rig.data).empty());
   EXPECT_FALSE(rig.lock());
   EXPECT_FALSE(std::filesystem::exists(rig.instance() / "instance.json"));
   rig.net.server().release_all();
@@ -143,7 +144,7 @@ TEST(InstallPipeline, CancellingMidDownloadLeavesNoTemporaryFileAndALaterInstall
   auto resumed = rig.install();
   ASSERT_TRUE(resumed) << core_error_display(resumed.error());
   EXPECT_TRUE(rig.lock());
-  EXPECT_TRUE(test::leftover_parts(rig.data).empty());
+  EXPECT_TRUE(install::test::leftover_parts(rig.data).empty());
 }
 
 TEST(InstallPipeline, ModrinthDownReplaysThePreviousLockAndStillInstalls) {
@@ -163,7 +164,7 @@ TEST(InstallPipeline, ModrinthDownReplaysThePreviousLockAndStillInstalls) {
   ASSERT_TRUE(after);
   EXPECT_EQ(after->pack, before->pack);
   EXPECT_EQ(after->files, before->files);  // the pin did not change: the replayed entry is not stale
-  EXPECT_EQ(test::read_file(rig.instance() / "config" / "tessaly.properties"), "hud=on\n");
+  EXPECT_EQ(install::test::read_file(rig.instance() / "config" / "tessaly.properties"), "hud=on\n");
 }
 
 TEST(InstallPipeline, ModrinthDownOnAFirstInstallFailsAndWritesNothingInTheInstance) {
@@ -197,10 +198,10 @@ TEST(InstallPipeline, ANewPackReleaseMovesDeletesAndDownloadsExactlyWhatThePlanS
   EXPECT_FALSE(std::filesystem::exists(mods / "lithium.jar"));
   EXPECT_FALSE(std::filesystem::exists(mods / "sodium.jar"));
   EXPECT_EQ(sha1_of(mods / "lithium-0.13.jar"), tess::test::sha1_hex(first.files[0].content));
-  EXPECT_EQ(test::read_file(mods / "fresh.jar"), "new mod");
-  EXPECT_EQ(test::read_file(mods / "mine.jar"), "the player's own");  // never managed, never touched
+  EXPECT_EQ(install::test::read_file(mods / "fresh.jar"), "new mod");
+  EXPECT_EQ(install::test::read_file(mods / "mine.jar"), "the player's own");  // never managed, never touched
   EXPECT_EQ(rig.net.server().count("/data/gvQqBUqZ/versions/pk200/lithium-0.13.jar"), 0u);  // moved, not fetched
-  EXPECT_EQ(test::read_file(rig.instance() / "config" / "tessaly.properties"), "hud=v2\n");
+  EXPECT_EQ(install::test::read_file(rig.instance() / "config" / "tessaly.properties"), "hud=v2\n");
   auto lock = rig.lock();
   ASSERT_TRUE(lock && lock->pack);
   EXPECT_EQ(lock->pack->version_id, "pk200");
@@ -273,4 +274,4 @@ TEST(InstallPipeline, TheDiskCheckRefusesBeforeAnyRequestWhenSpaceIsShort) {
 }
 
 }  // namespace
-}  // namespace tess::install
+}  // namespace tess::pipeline

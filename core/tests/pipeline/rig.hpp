@@ -7,13 +7,13 @@
 #include <string>
 
 #include "fs/data_dir.hpp"
-#include "install/pipeline.hpp"
 #include "install/support.hpp"
 #include "launcher/launcher.hpp"
 #include "mods/mods_files.hpp"
+#include "pipeline/pipeline.hpp"
 #include "support/fake_network.hpp"
 
-namespace tess::install::test {
+namespace tess::pipeline::test {
 
 // Plenty of room: the free-space check passes whatever the machine's disk.
 inline std::optional<std::uint64_t> roomy_volume(const std::filesystem::path&) {
@@ -39,9 +39,11 @@ struct NetworkRig {
     return launcher::build_launcher(data, nullptr, settings);
   }
 
-  Result<PreparedVersion> install(ProgressLog& log) { return install_instance(*launcher, mode, log.sink(), roomy_volume); }
-  Result<PreparedVersion> install() {
-    ProgressLog log;
+  Result<install::PreparedVersion> install(install::test::ProgressLog& log) {
+    return install_instance(*launcher, mode, log.sink(), roomy_volume);
+  }
+  Result<install::PreparedVersion> install() {
+    install::test::ProgressLog log;
     return install(log);
   }
 
@@ -56,4 +58,4 @@ struct NetworkRig {
   }
 };
 
-}  // namespace tess::install::test
+}  // namespace tess::pipeline::test

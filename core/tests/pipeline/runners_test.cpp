@@ -1,4 +1,4 @@
-#include "install/runners.hpp"
+#include "pipeline/runners.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +7,14 @@
 #include "install/layout.hpp"
 #include "pipeline/rig.hpp"
 
-namespace tess::install {
+namespace tess::pipeline {
 namespace {
 
+using install::InstallProgress;
+using install::InstallStage;
+using install::test::ProgressLog;
 using tess::test::FakeVendor;
 using test::NetworkRig;
-using test::ProgressLog;
 
 TEST(InstallRunners, AModeNotOpenYetIsRefusedBeforeAnyLockOrRequest) {
   NetworkRig rig;
@@ -64,4 +66,4 @@ TEST(InstallRunners, ARunWaitsForTheModesLockAndRunsOnceItIsFree) {
 }
 
 }  // namespace
-}  // namespace tess::install
+}  // namespace tess::pipeline

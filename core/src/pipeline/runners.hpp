@@ -13,16 +13,17 @@ namespace tess::launcher {
 class Launcher;
 }
 
-namespace tess::install {
+namespace tess::pipeline {
 
 // `Launch` "mode {id} is not open yet" for a mode that is not available, before any lock is taken;
 // otherwise the pipeline's result, unchanged.
-Result<PreparedVersion> run_install_guarded(launcher::Launcher& launcher, const modes::GameMode& mode,
-                                            const ProgressSink& progress);
+Result<install::PreparedVersion> run_install_guarded(launcher::Launcher& launcher,
+                                                     const modes::GameMode& mode,
+                                                     const install::ProgressSink& progress);
 
 // As an install, after deleting the Java runtime and asset markers under the lock, so the run verifies
 // every runtime file and asset object again.
-Result<PreparedVersion> run_repair_guarded(launcher::Launcher& launcher, const modes::GameMode& mode,
-                                           const ProgressSink& progress);
+Result<install::PreparedVersion> run_repair_guarded(launcher::Launcher& launcher, const modes::GameMode& mode,
+                                                    const install::ProgressSink& progress);
 
-}  // namespace tess::install
+}  // namespace tess::pipeline

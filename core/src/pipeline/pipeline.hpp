@@ -20,7 +20,7 @@ namespace tess::launcher {
 class Launcher;
 }
 
-namespace tess::install {
+namespace tess::pipeline {
 
 // Free space in MiB that a run needs on the data volume: a first install, and an update of an installed
 // mode.
@@ -33,10 +33,11 @@ using FreeSpaceProbe = std::function<std::optional<std::uint64_t>(const std::fil
 // The merged launch description of the mode, once the instance record names its game version. Fails with
 // `DiskFull` before any request when the volume is known to be short, with the first failing step's error
 // otherwise; what was completed stays and is only verified by the next run.
-Result<PreparedVersion> install_instance(launcher::Launcher& launcher, const modes::GameMode& mode,
-                                         const ProgressSink& progress);
+Result<install::PreparedVersion> install_instance(launcher::Launcher& launcher, const modes::GameMode& mode,
+                                                  const install::ProgressSink& progress);
 // The same with the free space asked of `free_space`.
-Result<PreparedVersion> install_instance(launcher::Launcher& launcher, const modes::GameMode& mode,
-                                         const ProgressSink& progress, const FreeSpaceProbe& free_space);
+Result<install::PreparedVersion> install_instance(launcher::Launcher& launcher, const modes::GameMode& mode,
+                                                  const install::ProgressSink& progress,
+                                                  const FreeSpaceProbe& free_space);
 
-}  // namespace tess::install
+}  // namespace tess::pipeline

@@ -1,4 +1,4 @@
-#include "install/pipeline.hpp"
+#include "pipeline/pipeline.hpp"
 
 #include <fmt/format.h>
 
@@ -10,7 +10,7 @@
 #include "mods/sync.hpp"
 #include "platform/system_facts.hpp"
 
-namespace tess::install {
+namespace tess::pipeline {
 
 namespace {
 
@@ -29,33 +29,35 @@ Status check_free_space(const std::filesystem::path& data, std::string_view mode
 
 }  // namespace
 
-Result<PreparedVersion> install_instance(launcher::Launcher& launcher, const modes::GameMode& mode,
-                                         const ProgressSink& progress) {
+Result<install::PreparedVersion> install_instance(launcher::Launcher& launcher, const modes::GameMode& mode,
+                                                  const install::ProgressSink& progress) {
   return install_instance(launcher, mode, progress, platform::free_space_bytes);
 }
 
-Result<PreparedVersion> install_instance(launcher::Launcher& launcher, const modes::GameMode& mode,
-                                         const ProgressSink& progress, const FreeSpaceProbe& free_space) {
+Result<install::PreparedVersion> install_instance(launcher::Launcher& launcher, const modes::GameMode& mode,
+                                                  const install::ProgressSink& progress,
+                                                  const FreeSpaceProbe& free_space) {
   const std::filesystem::path& data = launcher.data_dir();
   if (Status ok = check_free_space(data, mode.id, free_space); !ok) return fail(ok.error());
   const net::NetContext net = launcher.current_install_token();
 
-  const InstallEnv env{data, launcher.platform(), launcher.endpoints().mojang};
-  auto vanilla = install_game_files(net, env, mode.minecraft, progress);
+  const install::InstallEnv env{data, launcher.platform(), launcher.endpoints().mojang};
+  auto vanilla = install::install_game_files(net, env, mode.minecraft, progress);
   if (!vanilla) return fail(vanilla.error());
 
   auto synced = mods::sync_mods(launcher, net, mode.id, mode.minecraft, mode.client_mod, progress);
   if (!synced) return fail(synced.error());
-  std::optional<FabricProfile> profile = mods::load_saved_fabric_profile(data, mode.minecraft, synced->loader_version);
+  std::optional<install::FabricProfile> profile =
+      mods::load_saved_fabric_profile(data, mode.minecraft, synced->loader_version);
   if (!profile) {
-    return fail(error::Mods{
-        fmt::format("the mods sync left no Fabric profile for {} {}", mode.minecraft, synced->loader_version)});
+    return fail(error::Mods{fmt::format("the mods sync left no Fabric profile for {} {}", mode.minecraft,
+                                        synced->loader_version)});
   }
-  auto merged = merge_loader_profile(std::move(*vanilla), *profile, data);
+  auto merged = install::merge_loader_profile(std::move(*vanilla), *profile, data);
   if (!merged) return fail(merged.error());
 
   if (Status ok = instance::mark_installed(data, mode.id, mode.minecraft); !ok) return fail(ok.error());
   return merged;
 }
 
-}  // namespace tess::install
+}  // namespace tess::pipeline

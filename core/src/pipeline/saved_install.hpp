@@ -14,11 +14,12 @@ namespace tess::launcher {
 class Launcher;
 }
 
-namespace tess::install {
+namespace tess::pipeline {
 
 // The launch description rebuilt from the saved files, or none when the install is not complete. An
 // instance record or mods lock that exists but cannot be read (or parsed, for the lock) is an error, as is
 // a failed merge of the loader profile: reinstalling would hide a broken instance.
-Result<std::optional<PreparedVersion>> prepared_from_saved(launcher::Launcher& launcher, const modes::GameMode& mode);
+Result<std::optional<install::PreparedVersion>> prepared_from_saved(launcher::Launcher& launcher,
+                                                                    const modes::GameMode& mode);
 
-}  // namespace tess::install
+}  // namespace tess::pipeline

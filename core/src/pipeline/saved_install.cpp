@@ -1,4 +1,4 @@
-#include "install/saved_install.hpp"
+#include "pipeline/saved_install.hpp"
 
 #include <system_error>
 
@@ -13,11 +13,11 @@
 #include "mods/fabric_profile.hpp"
 #include "mods/mods_files.hpp"
 
-namespace tess::install {
+namespace tess::pipeline {
 
 namespace {
 
-using Answer = Result<std::optional<PreparedVersion>>;
+using Answer = Result<std::optional<install::PreparedVersion>>;
 
 constexpr std::string_view kFabricKind = "fabric";
 
@@ -27,10 +27,10 @@ bool exists_as_file(const std::filesystem::path& file) {
 }
 
 // The asset objects are complete when the marker beside the index vouches for this very index.
-bool assets_complete(const std::filesystem::path& data, const AssetIndexRef& index) {
-  Result<std::filesystem::path> index_file = asset_index_path(data, index.id);
+bool assets_complete(const std::filesystem::path& data, const install::AssetIndexRef& index) {
+  Result<std::filesystem::path> index_file = install::asset_index_path(data, index.id);
   if (!index_file) return false;
-  std::optional<std::string> marker = read_marker_text(asset_marker_path(*index_file));
+  std::optional<std::string> marker = install::read_marker_text(install::asset_marker_path(*index_file));
   return marker && *marker == index.sha1;
 }
 
@@ -38,7 +38,7 @@ bool assets_complete(const std::filesystem::path& data, const AssetIndexRef& ind
 
 Answer prepared_from_saved(launcher::Launcher& launcher, const modes::GameMode& mode) {
   const std::filesystem::path& data = launcher.data_dir();
-  const std::optional<PreparedVersion> incomplete;
+  const std::optional<install::PreparedVersion> incomplete;
 
   auto record = instance::load_instance_record(data, mode.id);
   if (!record) return fail(record.error());
@@ -52,7 +52,7 @@ Answer prepared_from_saved(launcher::Launcher& launcher, const modes::GameMode& 
 
   auto version_file = fs::version_json_file(data, mode.minecraft);
   if (!version_file) return incomplete;
-  std::optional<VersionJson> version = load_saved_version_json(*version_file);
+  std::optional<install::VersionJson> version = install::load_saved_version_json(*version_file);
   if (!version) return incomplete;
 
   auto client_jar = fs::client_jar_file(data, mode.minecraft);
@@ -63,7 +63,7 @@ Answer prepared_from_saved(launcher::Launcher& launcher, const modes::GameMode& 
   if (!java) return incomplete;
 
   // A saved version whose library paths cannot be placed is left for the pipeline to judge afresh.
-  auto files = collect_version_files(data, launcher.platform(), *version);
+  auto files = install::collect_version_files(data, launcher.platform(), *version);
   if (!files) return incomplete;
   for (const std::filesystem::path& jar : files->classpath) {
     if (!exists_as_file(jar)) return incomplete;
@@ -72,17 +72,19 @@ Answer prepared_from_saved(launcher::Launcher& launcher, const modes::GameMode& 
 
   if (!assets_complete(data, version->asset_index)) return incomplete;
 
-  std::optional<FabricProfile> profile = mods::load_saved_fabric_profile(data, mode.minecraft, (*lock)->loader.version);
+  std::optional<install::FabricProfile> profile =
+      mods::load_saved_fabric_profile(data, mode.minecraft, (*lock)->loader.version);
   if (!profile || profile->inherits_from != mode.minecraft) return incomplete;
 
-  auto merged = merge_loader_profile(PreparedVersion{std::move(*version), std::move(*client_jar), std::move(*java),
-                                                     std::move(files->classpath), std::move(files->logging_config)},
-                                     *profile, data);
+  auto merged = install::merge_loader_profile(
+      install::PreparedVersion{std::move(*version), std::move(*client_jar), std::move(*java),
+                               std::move(files->classpath), std::move(files->logging_config)},
+      *profile, data);
   if (!merged) return fail(merged.error());
   for (const std::filesystem::path& jar : merged->classpath) {
     if (!exists_as_file(jar)) return incomplete;
   }
-  return std::optional<PreparedVersion>(std::move(*merged));
+  return std::optional<install::PreparedVersion>(std::move(*merged));
 }
 
-}  // namespace tess::install
+}  // namespace tess::pipeline
