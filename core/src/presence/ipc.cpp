@@ -119,7 +119,7 @@ IpcResult<std::optional<IpcFrame>> decode_ipc_frame(std::string& buffer) {
   auto payload = json::read_bytes<json::Value>(std::string_view(buffer).substr(kHeaderSize, length));
   if (!payload) return failure(IpcErrorKind::InvalidData, "frame JSON: " + payload.error().to_string());
   buffer.erase(0, kHeaderSize + length);
-  return IpcFrame{opcode, std::move(*payload)};
+  return IpcResult<std::optional<IpcFrame>>(std::in_place, std::in_place, opcode, std::move(*payload));
 }
 
 bool ipc_frame_buffered(const DiscordIpc& ipc) {
