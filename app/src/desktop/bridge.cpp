@@ -44,4 +44,14 @@ SchemeReply::SchemeReply(std::function<void(SchemeResponse)> deliver)
 
 void SchemeReply::respond(SchemeResponse response) const { state_->answer(std::move(response)); }
 
+std::vector<std::pair<std::string, std::string>> scheme_response_headers(const SchemeResponse& response,
+                                                                         const std::string* csp) {
+  std::vector<std::pair<std::string, std::string>> headers;
+  if (!response.content_type.empty()) headers.emplace_back("Content-Type", response.content_type);
+  if (!response.cache_control.empty()) headers.emplace_back("Cache-Control", response.cache_control);
+  if (csp != nullptr) headers.emplace_back("Content-Security-Policy", *csp);
+  headers.emplace_back("X-Content-Type-Options", "nosniff");
+  return headers;
+}
+
 }  // namespace tess::desktop

@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "desktop/command_error.hpp"
 
@@ -50,6 +52,13 @@ struct SchemeResponse {
   std::string body;
   std::string cache_control;  // the "Cache-Control" header, when not empty
 };
+
+// The headers a scheme response goes out with: its "Content-Type" (once a response has headers of its
+// own, WebKit reads the type from them, and under "nosniff" it refuses a stylesheet or script without
+// one), its "Cache-Control", the page's "Content-Security-Policy" when `csp` is given, and
+// "X-Content-Type-Options: nosniff".
+std::vector<std::pair<std::string, std::string>> scheme_response_headers(const SchemeResponse& response,
+                                                                         const std::string* csp);
 
 // One-shot, copyable, answerable from any thread; unanswered requests get a 404 when the last copy goes.
 class SchemeReply {

@@ -92,9 +92,9 @@ void finish_request(WebKitURISchemeRequest* request, SchemeResponse r, const std
   webkit_uri_scheme_response_set_status(res, static_cast<guint>(r.status), nullptr);
   if (!r.content_type.empty()) webkit_uri_scheme_response_set_content_type(res, r.content_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  if (csp != nullptr) soup_message_headers_append(headers, "Content-Security-Policy", csp->c_str());
-  if (!r.cache_control.empty()) soup_message_headers_append(headers, "Cache-Control", r.cache_control.c_str());
-  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+  for (const auto& [name, value] : scheme_response_headers(r, csp)) {
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
+  }
   webkit_uri_scheme_response_set_http_headers(res, headers);
   webkit_uri_scheme_request_finish_with_response(request, res);
   g_object_unref(res);

@@ -9,6 +9,7 @@
 
 #include "desktop/app_config.hpp"
 #include "desktop/assets.hpp"
+#include "desktop/bridge.hpp"
 #include "desktop/content_security_policy.hpp"
 #include "desktop/permissions.hpp"
 
@@ -74,6 +75,27 @@ TEST(EmbeddedAssets, ContentTypeByExtension) {
   EXPECT_EQ(content_type_of("/assets/quelt.png"), "image/png");
   EXPECT_EQ(content_type_of("/assets/readme"), "application/octet-stream");
   EXPECT_EQ(content_type_of("/assets.js/readme"), "application/octet-stream");
+}
+
+// WebKit takes a response's type from the headers it is given; a stylesheet sent under "nosniff" with
+// no "Content-Type" there holds no rules.
+TEST(SchemeResponses, CarryTheirContentTypeBesideNosniff) {
+  using Headers = std::vector<std::pair<std::string, std::string>>;
+  const std::string csp = "default-src 'self'";
+  const SchemeResponse css{.status = 200, .content_type = "text/css", .body = "body{}", .cache_control = {}};
+  const SchemeResponse page{.status = 200, .content_type = "text/html", .body = "<p>", .cache_control = {}};
+  const SchemeResponse art{.status = 200, .content_type = "image/png", .body = "png",
+                           .cache_control = "max-age=31536000, immutable"};
+  const SchemeResponse missing{.status = 404, .content_type = "text/plain", .body = {}, .cache_control = {}};
+  EXPECT_EQ(scheme_response_headers(css, nullptr),
+            (Headers{{"Content-Type", "text/css"}, {"X-Content-Type-Options", "nosniff"}}));
+  EXPECT_EQ(scheme_response_headers(page, &csp),
+            (Headers{{"Content-Type", "text/html"}, {"Content-Security-Policy", csp}, {"X-Content-Type-Options", "nosniff"}}));
+  EXPECT_EQ(scheme_response_headers(art, nullptr),
+            (Headers{{"Content-Type", "image/png"}, {"Cache-Control", "max-age=31536000, immutable"},
+                     {"X-Content-Type-Options", "nosniff"}}));
+  EXPECT_EQ(scheme_response_headers(missing, nullptr),
+            (Headers{{"Content-Type", "text/plain"}, {"X-Content-Type-Options", "nosniff"}}));
 }
 
 TEST(ContentSecurityPolicy, TwelveDirectivesWithTheScriptHashes) {

@@ -6,6 +6,7 @@ needs one the stand-in tray watcher (tools/sni_watcher.py), the launcher built w
 (its web inspector on a loopback port, "--automation"), and WebKitWebDriver attached to it, then drives
 the real windows through W3C WebDriver over plain HTTP.
 """
+import base64
 import http.server
 import json
 import os
@@ -124,6 +125,46 @@ class Launcher:
     def visible(self):
         return self.post('window.is_visible')['ok']
 
+    def settle(self):
+        """Waits for the page's finite animations (entrances, dialogs opening) to end: the stylesheet's
+        are over and the inline styles that the page's animation library drives hold still for ten frames
+        in a row (frames, not time, so a slow machine does not pass for a settled page)."""
+        return wait_for('the animations to end', lambda: self.run_async('''
+            const done = arguments[0];
+            const css = () => document.getAnimations().every((a) => a.playState !== "running"
+              || a.effect.getComputedTiming().iterations === Infinity);
+            const styles = () => [...document.querySelectorAll("[style]")].map((e) => e.getAttribute("style")).join("|");
+            let last = styles(), still = 0;
+            const frame = () => { const now = styles(); still = now === last ? still + 1 : 0; last = now;
+              if (still >= 10) return done(css()); requestAnimationFrame(frame); };
+            requestAnimationFrame(frame);'''))
+
+    def screenshot(self, folder, name):
+        """The viewport as a PNG in `folder`, once the page's animations have settled."""
+        self.settle()
+        png = base64.b64decode(self.call('GET', f'/session/{self.session}/screenshot'))
+        with open(os.path.join(folder, f'{name}.png'), 'wb') as f:
+            f.write(png)
+
+    def dialog(self, what):
+        return wait_for(what, lambda: self.script('return document.querySelector("[role=dialog]")'))
+
+    def click(self, label):
+        """A real pointer click on the button named `label` (its accessible name, or in its text)."""
+        element = wait_for(f'the button {label!r}', lambda: self.script(
+            'return [...document.querySelectorAll("button")].find((b) => b.getAttribute("aria-label") === arguments[0]'
+            ' || b.textContent.includes(arguments[0])) || null;', label))
+        self.call('POST', f'/session/{self.session}/element/{next(iter(element.values()))}/click', {})
+
+    def key(self, value):
+        self.call('POST', f'/session/{self.session}/actions', {'actions': [{
+            'type': 'key', 'id': 'keyboard', 'actions': [{'type': 'keyDown', 'value': value},
+                                                         {'type': 'keyUp', 'value': value}]}]})
+
+    def set_size(self, width, height):
+        """The window's outer size; the frameless main window's page fills it."""
+        self.call('POST', f'/session/{self.session}/window/rect', {'width': width, 'height': height})
+
     def record_events(self):
         """Wraps the page's event sink so that the test sees every event the page gets."""
         self.script('const sink = window.__tess_event; window.__seen = [];'
@@ -184,6 +225,13 @@ class Tray:
     def close(self):
         self.proc.terminate()
         self.proc.wait(10)
+
+
+def output_folder(case):
+    """Where a case keeps what a person may want to look at (screenshots), beside the test's build."""
+    folder = os.path.join(os.environ.get('TESS_E2E_OUTPUT', os.getcwd()), case)
+    os.makedirs(folder, exist_ok=True)
+    return folder
 
 
 # ---- cases ---------------------------------------------------------------------------------------
@@ -328,6 +376,82 @@ def case_csp(root, binary):
         expect("'sha256-" in (result['header'] or ''), f'header: {result["header"]}')
         status = app.run_async('const done = arguments[0]; fetch("/nope.js").then((r) => done(r.status));')
         expect(status == 404, f'status of a missing asset: {status}')
+    finally:
+        app.close()
+
+
+# The main screen's regions as the page lays them out: the title bar, the mode rail and the panel beside
+# it, each with its box, and every element that reaches outside the viewport.
+REGIONS = '''
+const box = (e) => { if (!e) return null; const r = e.getBoundingClientRect();
+  return {left: r.left, top: r.top, right: r.right, bottom: r.bottom}; };
+const rail = document.querySelector('nav[aria-labelledby="rail-heading"]');
+const outside = [...document.querySelectorAll('body *')].filter((e) => {
+  const r = e.getBoundingClientRect(); if (r.width === 0 || r.height === 0) return false;
+  let p = e.parentElement; while (p && p !== document.body) { if (getComputedStyle(p).overflow !== 'visible') return false;
+    p = p.parentElement; }
+  return r.left < -0.5 || r.top < -0.5 || r.right > innerWidth + 0.5 || r.bottom > innerHeight + 0.5;
+}).map((e) => e.tagName + '.' + String(e.className).slice(0, 60));
+return {width: innerWidth, height: innerHeight, title: box(document.querySelector('header')), rail: box(rail),
+        panel: box(rail && rail.nextElementSibling), outside,
+        scroll: [document.documentElement.scrollWidth, document.documentElement.scrollHeight]};
+'''
+
+
+def check_regions(app, size):
+    width, height = size
+    r = wait_for(f'the main screen at {width} x {height}', lambda: app.settle() and (lambda v: v if v['width'] == width
+                 and v['height'] == height and v['panel'] else None)(app.script(REGIONS)))
+    title, rail, panel = r['title'], r['rail'], r['panel']
+    expect(title['top'] == 0 and title['left'] == 0 and title['right'] == width, f'title bar: {r}')
+    expect(rail['top'] >= title['bottom'] and rail['left'] < panel['left'] and rail['right'] <= panel['left'],
+           f'rail and panel: {r}')
+    expect(panel['right'] <= width and panel['bottom'] <= height and rail['bottom'] <= height, f'panel: {r}')
+    expect(r['outside'] == [] and r['scroll'] == [width, height], f'outside the viewport: {r}')
+
+
+def case_look(root, binary):
+    """The real window shows the page as styled: the stylesheet's rules apply, the main screen's regions
+    sit in place at the default and at the minimum size, and each screen is kept as a screenshot."""
+    shots = output_folder('look')
+    app = Launcher(root, binary)
+    try:
+        app.attach()
+        wait_for('the main window to show', app.visible)
+        body = app.script('const s = getComputedStyle(document.body);'
+                          'return {font: s.fontFamily, background: s.backgroundColor, color: s.color};')
+        expect(body['font'].startswith('"Inter Variable"') and body['background'] == 'rgb(18, 10, 16)'
+               and body['color'] == 'rgb(255, 251, 235)', f'the body is not styled: {body}')
+        app.dialog('the first-run account dialog')
+        app.screenshot(shots, 'first-run-account-dialog')
+        expect(app.post('add_offline_account', {'username': 'Testeur_42'}).get('ok'), 'add_offline_account')
+        app.script('location.reload(); return null;')
+        wait_for('the page module', lambda: app.script('return typeof window.__tess_event === "function"'))
+        check_regions(app, (1280, 800))
+        app.screenshot(shots, 'main-1280x800')
+        app.click('Paramètres')
+        app.dialog('the settings dialog')
+        app.screenshot(shots, 'settings-dialog')
+        app.key('\ue00c')  # Escape
+        wait_for('the settings dialog to close', lambda: not app.script('return !!document.querySelector("[role=dialog]")'))
+        app.click('Testeur_42')
+        wait_for('the account menu', lambda: app.script('return document.querySelector("[role=menu]")'))
+        app.screenshot(shots, 'account-menu')
+        app.click('Testeur_42')
+        wait_for('the account menu to close', lambda: not app.script('return !!document.querySelector("[role=menu]")'))
+        app.set_size(1024, 680)
+        check_regions(app, (1024, 680))
+        app.screenshot(shots, 'main-1024x680')
+        app.click('Installer')
+        app.dialog('the install wizard')
+        app.screenshot(shots, 'install-wizard')
+        expect(app.post('open_console') == {'ok': None}, 'open_console')
+        handles = wait_for('the console window', lambda: (lambda h: h if len(h) == 2 else None)(
+            app.call('GET', f'/session/{app.session}/window/handles')))
+        main = app.call('GET', f'/session/{app.session}/window')
+        app.call('POST', f'/session/{app.session}/window', {'handle': next(h for h in handles if h != main)})
+        wait_for('the console page', lambda: app.script('return document.title') == 'Console du jeu')
+        app.screenshot(shots, 'console-window')
     finally:
         app.close()
 
