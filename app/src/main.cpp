@@ -3,6 +3,8 @@
 // The desktop application starts in this order: the single-instance rule (a second start only asks the
 // first one to show its main window), the configuration (built on a thread with an 8 MiB stack), the
 // desktop with its main window created hidden, then setup, and the event loop until the player quits.
+// Quitting releases the single-instance channel first, then stops the work in flight (cancelled, queued
+// jobs dropped, running ones given a few seconds) before anything that work uses goes.
 // The shell core (application state, command dispatcher, art scheme, data purge) plugs in at the places
 // marked "shell:".
 
@@ -13,7 +15,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -39,6 +43,7 @@
 #include "shell/dispatcher.hpp"
 #include "shell/game_commands.hpp"
 #include "shell/shell_hooks.hpp"
+#include "shell/shutdown.hpp"
 #include "shell/updater.hpp"
 #ifdef TESS_TEST_HOOKS
 #include "desktop/test_hooks.hpp"
@@ -123,7 +128,7 @@ int run(std::vector<std::string> args, char** argv) {
   if (!state) return fail(tess::core_error_display(state.error()));
   const auto games = tess::shell::core_game_services(*(*state)->launcher);  // goes before the state
   const auto autostart = program_autostart();
-  tess::shell::Runtime runtime;  // joined before what its tasks use goes
+  tess::shell::Runtime runtime;  // stopped once the event loop ends, before anything its tasks use goes
   runtime.blocking().post([&runtime, receiver = std::move(presence.receiver), task = std::move(presence.task)]() mutable {
     tess::presence::run_presence(std::move(receiver), std::move(task), runtime.shutdown());
   });
@@ -166,7 +171,16 @@ int run(std::vector<std::string> args, char** argv) {
   tess::shell::spawn_modes_refresh_loop(app);
   tess::shell::spawn_update_loop(app);
 
-  return desktop.run();
+  const int exit_code = desktop.run();
+  // Quitting: a new start is answered by a new launcher from now on, whatever this one still has to end.
+  instance->reset();
+  if (!tess::shell::stop_work(app, std::chrono::steady_clock::now() + tess::shell::kStopDeadline)) {
+    // Tasks in flight are abandoned with the process: what they use is never destroyed under them.
+    spdlog::warn("tess_launcher_lib: some work had not ended; leaving it behind");
+    spdlog::shutdown();
+    std::_Exit(exit_code);
+  }
+  return exit_code;
 }
 
 }  // namespace

@@ -569,4 +569,15 @@ void GtkDesktop::quit(int exit_code) {
   });
 }
 
+void GtkDesktop::quit_after(std::chrono::milliseconds delay, int exit_code) {
+  auto* boxed = new std::function<void()>([this, exit_code]() { quit(exit_code); });
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()),
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
 }  // namespace tess::desktop

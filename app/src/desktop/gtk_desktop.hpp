@@ -64,6 +64,7 @@ class GtkDesktop final : public WindowSystem {
   std::expected<void, std::string> open_web_window(const WindowSpec& spec) override;
   void emit(std::string_view event, std::string payload_json, std::optional<std::string> target) override;
   void quit(int exit_code) override;
+  void quit_after(std::chrono::milliseconds delay, int exit_code) override;
 
   struct Impl;
 

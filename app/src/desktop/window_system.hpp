@@ -1,9 +1,10 @@
 #pragma once
 // The windows of the application as the shell sees them: named by label ("main", "console", "web-..."),
 // shown, hidden and focused by label, and the target of the events pushed to the page. The GTK desktop
-// implements it; tests use a recording fake. Every call runs on the event-loop thread, except `emit` and
-// `quit`, which any thread may call.
+// implements it; tests use a recording fake. Every call runs on the event-loop thread, except `emit`,
+// `quit` and `quit_after`, which any thread may call.
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -55,6 +56,8 @@ class WindowSystem {
                     std::optional<std::string> target = std::nullopt) = 0;
   // Ends the event loop; the program then exits with `exit_code`.
   virtual void quit(int exit_code) = 0;
+  // The same, once `delay` has passed.
+  virtual void quit_after(std::chrono::milliseconds delay, int exit_code) = 0;
 };
 
 }  // namespace tess::desktop

@@ -101,7 +101,7 @@ CommandAnswer begin_microsoft_login(App& app) {
   auto view = accounts::request_device_code(launcher.net(), launcher.endpoints().microsoft);
   if (!view) return std::unexpected(command_error_from_core(view.error()));
   const auto attempt = app.state.ms_login.begin(app.runtime.shutdown());
-  app.runtime.tasks().post([&app, attempt, code = *view]() { run_ms_login_attempt(app, attempt, code); });
+  app.runtime.blocking().post([&app, attempt, code = *view]() { run_ms_login_attempt(app, attempt, code); });
   return accounts::device_code_page_json(*view);
 }
 

@@ -2,8 +2,9 @@
 // The single entry of the page's 45 commands. A call is selected by its exact name, its page arguments are
 // read by their exact keys and decoded (the first that does not decode rejects the call with a plain
 // text, and the body does not run), and the body runs where the command's kind says: at once on the event
-// loop, on the task pool, or on the blocking pool for bodies that work on files. A body answers a JSON
-// value or a CommandError.
+// loop, on the task pool, or on the blocking pool for bodies that work on files or may wait long (a mods
+// resync behind the instance lock, the network account link behind its per-account lock), so the task
+// pool always has a thread for the page's quick commands. A body answers a JSON value or a CommandError.
 
 #include <span>
 #include <string_view>

@@ -126,7 +126,10 @@ install::ProgressSink make_progress_sink(App& app, bool background) {
 
 GameEventSink make_game_event_sink(App& app, std::string mode_id, StopFlag stop, bool adopted) {
   auto handler = std::make_shared<GameEventHandler>(app, std::move(mode_id), std::move(stop), adopted);
-  return [handler](const GameEvent& event) { handler->on_game_event(event); };
+  // The game's watch threads are nobody's to join: once the application has stopped, they touch nothing.
+  return [handler, gate = app.runtime.visits()](const GameEvent& event) {
+    if (const VisitGate::Visit visit = gate->enter()) handler->on_game_event(event);
+  };
 }
 
 }  // namespace tess::shell

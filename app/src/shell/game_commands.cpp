@@ -67,9 +67,8 @@ std::expected<void, CommandError> start_runner(App& app, const std::string& mode
   const GameState state = verify ? GameState::Verifying : install_state_for(app.state, *mode);
   if (auto claimed = app.state.slot.try_begin_activity(mode->id); !claimed) return refuse(conflict_error(claimed.error()));
   set_game_state(app, mode->id, state);
-  app.runtime.tasks().post([&app, mode = std::move(*mode), progress = make_progress_sink(app, false), state, runner]() {
-    runner_task(app, mode, progress, state, runner);
-  });
+  app.runtime.blocking().post([&app, mode = std::move(*mode), progress = make_progress_sink(app, false),
+                               state, runner]() { runner_task(app, mode, progress, state, runner); });
   return {};
 }
 
@@ -103,8 +102,9 @@ std::expected<void, CommandError> play(App& app, const std::string& mode_id) {
   auto progress = make_progress_sink(app, false);
   auto stop = std::make_shared<std::atomic<bool>>(false);
   auto events = make_game_event_sink(app, mode_id, stop, false);
-  app.runtime.tasks().post([&app, mode = std::move(*mode), account = *account, heap_mb, progress = std::move(progress),
-                            events = std::move(events), stop = std::move(stop)]() mutable {
+  app.runtime.blocking().post([&app, mode = std::move(*mode), account = *account, heap_mb,
+                               progress = std::move(progress), events = std::move(events),
+                               stop = std::move(stop)]() mutable {
     launch_task(app, mode, account, heap_mb, std::move(progress), std::move(events), std::move(stop));
   });
   return {};

@@ -7,6 +7,7 @@
 
 #include "log/log.hpp"
 #include "purge/purge.hpp"
+#include "shell/shutdown.hpp"
 
 namespace tess::shell {
 
@@ -42,15 +43,16 @@ void remove_app_folders(const platform::AppFolders& folders) {
 
 std::expected<void, CommandError> purge_data(App& app) {
   if (const auto conflict = app.state.slot.activity_conflict()) return std::unexpected(conflict_error(*conflict));
-  // A background update still running stops at its next wait; it is not waited for.
-  app.state.launcher->cancel_install();
+  // Nothing may write into the data folder once its removal has begun: every other task (a background
+  // update, a catalog refresh) is cancelled and has ended first, and the program takes no more work.
+  if (!stop_work(app, std::chrono::steady_clock::now() + kStopDeadline)) {
+    log::warn(kCommandsTarget, "purge goes on while some work has not ended");
+  }
   const auto left = purge::purge_all_data(app.state.launcher->data_dir());
   desktop::sync_launch_at_login(app.launch_at_login, false);
   remove_app_folders(app.folders);
   if (!left.empty()) log::warn(kCommandsTarget, fmt::format("purge left {}", quoted_list(left)));
-  app.runtime.tasks().post([&app] {
-    if (app.runtime.shutdown().sleep_for(kExitDelay)) app.desktop.quit(0);
-  });
+  app.desktop.quit_after(kExitDelay, 0);
   return {};
 }
 

@@ -1,27 +1,62 @@
 #pragma once
-// Where the shell's work runs besides the event loop: the task pool (commands, game tasks, background
-// passes) and the blocking pool (file work of commands, waits on the outside world such as the console
-// feed). Going away ends every cancellable wait first, so the pools can join.
+// Where the shell's work runs besides the event loop: the task pool (commands that answer the page) and
+// the blocking pool (file work of commands, and every long wait: installs, plays, lock waits, the sign-in
+// poll, the background passes, the console feed). Threads that are not the runtime's own but use the
+// application (a game's watch) do so through its visit gate. Stopping ends every cancellable wait, drops
+// what is queued, refuses what comes later and waits, within a deadline, for what still runs.
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <shared_mutex>
 
 #include "rt/cancel.hpp"
 #include "rt/pool.hpp"
 
 namespace tess::shell {
 
+// Lets a thread of its own use the application only while the runtime runs. Holders keep the gate alive
+// with a shared pointer, so a visit asked for after the application went finds it closed.
+class VisitGate {
+ public:
+  using Visit = std::shared_lock<std::shared_timed_mutex>;
+
+  // A visit under way (true) until it goes, or an empty one (false) once the gate is closed.
+  Visit enter();
+  // Refuses every later visit once those under way have ended; false when some still ran at the deadline.
+  bool close(std::chrono::steady_clock::time_point deadline);
+  // The same without a deadline.
+  void close();
+
+ private:
+  std::shared_timed_mutex mutex_;
+  bool open_ = true;  // guarded by `mutex_`
+};
+
 class Runtime {
  public:
-  Runtime() : tasks_(rt::task_pool_threads()), blocking_(rt::kBlockingPoolThreads) {}
-  ~Runtime() { shutdown_.cancel(); }
+  explicit Runtime(std::size_t task_threads = rt::task_pool_threads())
+      : tasks_(task_threads), blocking_(rt::kBlockingPoolThreads) {}
+  // Stops without a deadline; the pools then join their threads.
+  ~Runtime();
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
   rt::ThreadPool& tasks() { return tasks_; }
   rt::ThreadPool& blocking() { return blocking_; }
-  // Cancelled when the runtime goes: the background loops' sleeps and the console feeds end with it.
+  // Cancelled when the runtime stops: the background loops' sleeps, the sign-in polls and the console feeds
+  // end with it.
   const rt::CancelToken& shutdown() const { return shutdown_; }
+  const std::shared_ptr<VisitGate>& visits() const { return visits_; }
+
+  // Cancels the shutdown token, drops the queued jobs and refuses new ones, then waits until no job runs
+  // but the caller's own and no visit is under way. False when something still ran at the deadline: what
+  // it uses must then outlive it.
+  bool stop(std::chrono::steady_clock::time_point deadline);
 
  private:
   rt::CancelToken shutdown_;
+  std::shared_ptr<VisitGate> visits_ = std::make_shared<VisitGate>();
   // Declared after the token: destroyed (and joined) before it, once it is cancelled.
   rt::ThreadPool tasks_;
   rt::ThreadPool blocking_;

@@ -44,6 +44,7 @@ bool is_benign_update_error(const CoreError& error) {
 void update_installed_modes(App& app) {
   if (!app.state.updates.try_start()) return;
   for (const modes::GameMode& mode : modes::catalog_snapshot(app.state.launcher->catalog())) {
+    if (app.state.launcher->is_shut_down()) break;  // quitting or purging: no further mode is started
     if (!mode.available || app.state.slot.activity_conflict() || !installed(app.state, mode)) continue;
     update_mode(app, mode);
   }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <latch>
 
 #include "accounts/offline.hpp"
 #include "accounts/secrets.hpp"
@@ -161,9 +162,27 @@ TEST(MicrosoftLogin, CancellingEndsTheLiveAttemptWithOneEvent) {
   EXPECT_EQ(s.rig.call("cancel_microsoft_login"), R"({"ok":null})");
   ASSERT_TRUE(s.rig.desktop.wait_for_count(kMsLogin, 1));
   EXPECT_EQ(s.rig.call("cancel_microsoft_login"), R"({"ok":null})");
-  s.rig.runtime.reset();  // every task has ended
+  s.rig.stop();  // every task has ended
   EXPECT_EQ(s.ms_login_events(), std::vector<std::string>{R"({"state":"cancelled"})"});
   EXPECT_EQ(s.fake.count(Service::DevicePoll), 0u);
+}
+
+TEST(LongWaits, AnInstallAndASignInLeaveATwoThreadTaskPoolFreeForThePage) {
+  SignInRig s(60);
+  s.rig.task_threads = 2;
+  s.rig.restart();
+  std::latch installing(1);
+  s.rig.games.install = [&](const modes::GameMode&, install::ProgressSink) -> Status {
+    installing.count_down();
+    s.rig.state->launcher->current_install_token().cancel.sleep_for(std::chrono::hours(1));
+    return fail(error::Cancelled{});
+  };
+  ASSERT_EQ(s.rig.call("install", R"({"modeId":"alpha"})"), R"({"ok":null})");
+  installing.wait();
+  ASSERT_NE(s.rig.call("begin_microsoft_login").find(R"("ok")"), std::string::npos);  // polls 60 s apart
+
+  EXPECT_EQ(s.rig.call("stop_game"), R"({"ok":null})");
+  EXPECT_NE(s.rig.call("get_feed"), "(no answer)");
 }
 
 TEST(MicrosoftLogin, AReplacedAttemptEndsSilently) {
@@ -173,7 +192,7 @@ TEST(MicrosoftLogin, AReplacedAttemptEndsSilently) {
   EXPECT_EQ(s.fake.count(Service::DeviceCode), 2u);
   s.rig.call("cancel_microsoft_login");
   ASSERT_TRUE(s.rig.desktop.wait_for_count(kMsLogin, 1));
-  s.rig.runtime.reset();
+  s.rig.stop();
   EXPECT_EQ(s.ms_login_events(), std::vector<std::string>{R"({"state":"cancelled"})"});
 }
 

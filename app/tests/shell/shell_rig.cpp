@@ -9,6 +9,7 @@
 #include "fs/data_dir.hpp"
 #include "fs/write_atomic.hpp"
 #include "shell/core_game_services.hpp"
+#include "shell/shutdown.hpp"
 
 namespace tess::shell::testing {
 
@@ -73,6 +74,19 @@ void FakeDesktop::quit(int exit_code) {
     if (!quit_code_) quit_code_ = exit_code;
   }
   cv_.notify_all();
+}
+
+void FakeDesktop::quit_after(std::chrono::milliseconds delay, int exit_code) {
+  {
+    std::lock_guard lock(mutex_);
+    quit_delay_ = delay;
+  }
+  quit(exit_code);
+}
+
+std::optional<std::chrono::milliseconds> FakeDesktop::quit_delay() const {
+  std::lock_guard lock(mutex_);
+  return quit_delay_;
 }
 
 std::optional<int> FakeDesktop::wait_for_quit() const {
@@ -182,7 +196,16 @@ void ShellRig::seed_catalog_cache() {
   EXPECT_TRUE(fs::write_atomic(cache_file.string() + ".sig", signer.sign(cached)));
 }
 
+ShellRig::~ShellRig() { stop(); }
+
+void ShellRig::stop() {
+  if (app) {
+    EXPECT_TRUE(stop_work(*app, std::chrono::steady_clock::now() + std::chrono::seconds(30)));
+  }
+}
+
 void ShellRig::restart() {
+  stop();
   dispatcher.reset();
   app.reset();
   runtime.reset();
@@ -200,7 +223,7 @@ void ShellRig::open() {
   EXPECT_TRUE(opened.has_value());
   state = std::move(*opened);
   if (core_side_) core_games = core_game_services(*state->launcher);
-  runtime = std::make_unique<Runtime>();
+  runtime = std::make_unique<Runtime>(task_threads);
   // The desktop's own folders of the application, all inside the temporary folder.
   const auto desktop_folders = dir / "desktop";
   platform::AppFolders folders{desktop_folders / "data" / platform::kAppIdentifier,

@@ -51,15 +51,19 @@ class FakeDesktop final : public desktop::WindowSystem {
   std::expected<void, std::string> open_web_window(const desktop::WindowSpec& spec) override;
   void emit(std::string_view event, std::string payload_json, std::optional<std::string> target) override;
   void quit(int exit_code) override;
+  // Taken as a quit at once; the delay asked for is kept.
+  void quit_after(std::chrono::milliseconds delay, int exit_code) override;
   // The exit code of the first quit request, waiting at most 10 s for one; none when none came.
   std::optional<int> wait_for_quit() const;
   std::optional<int> quit_code() const;
+  std::optional<std::chrono::milliseconds> quit_delay() const;
 
  private:
   mutable std::mutex mutex_;
   mutable std::condition_variable cv_;
   std::vector<Emitted> events_;
   std::optional<int> quit_code_;
+  std::optional<std::chrono::milliseconds> quit_delay_;
   std::vector<std::string> windows_{"main"};
 };
 
@@ -127,9 +131,13 @@ struct ShellRig {
   // With the core's own game side in place of the scripted one, installing from the services at `endpoints`.
   explicit ShellRig(endpoints::Endpoints endpoints);
 
-  // The launcher quits and starts again on the same data folder: the application is built anew, the desktop
-  // keeps what it recorded and the servers keep serving.
+  ~ShellRig();
+
+  // The launcher quits (its work stopped as quitting stops it) and starts again on the same data folder:
+  // the application is built anew, the desktop keeps what it recorded and the servers keep serving.
   void restart();
+  // Stops the application's work as quitting does.
+  void stop();
 
   // The launcher service serves this catalog from now on.
   void publish(std::uint64_t published, const std::vector<std::string>& ids);
@@ -139,6 +147,8 @@ struct ShellRig {
   // Calls a command as the page would and waits for its envelope ({"ok":..} or {"err":..}).
   std::string call(const std::string& name, const std::string& args_json = "{}");
 
+  // The threads of the task pool when the application is (re)built.
+  std::size_t task_threads = rt::task_pool_threads();
   test::TempDir dir;
   std::filesystem::path data_dir;
   test::FakeHttpServer service;

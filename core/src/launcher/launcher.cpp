@@ -36,7 +36,8 @@ Launcher::Launcher(std::filesystem::path data_dir, std::shared_ptr<accounts::Sec
       endpoints_(std::move(settings.endpoints)),
       platform_(std::move(settings.platform)),
       catalog_(std::move(catalog)),
-      art_cache_(fs::art_cache_dir(data_dir_), settings.service_root) {}
+      art_cache_(fs::art_cache_dir(data_dir_), settings.service_root),
+      install_token_(net_.cancel.child()) {}
 
 Result<bool> Launcher::refresh_catalog() { return modes::refresh_mode_catalog(catalog_, net_); }
 
@@ -56,8 +57,10 @@ net::NetContext Launcher::current_install_token() {
 void Launcher::cancel_install() {
   std::lock_guard guard(install_token_lock_);
   install_token_.cancel();
-  install_token_ = rt::CancelToken();
+  install_token_ = net_.cancel.child();
 }
+
+void Launcher::shut_down() { net_.cancel.cancel(); }
 
 std::unique_ptr<Launcher> build_launcher(std::filesystem::path data_dir, std::shared_ptr<accounts::SecretStore> secrets,
                                          LauncherSettings settings) {

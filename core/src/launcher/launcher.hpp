@@ -50,7 +50,7 @@ class Launcher {
 
   const std::filesystem::path& data_dir() const { return data_dir_; }
   const std::shared_ptr<accounts::SecretStore>& secrets() const { return secrets_; }
-  // The default context: the shared client and a token that nothing ever cancels.
+  // The default context: the shared client and the launcher's shutdown token, which `shut_down` cancels.
   const net::NetContext& net() const { return net_; }
   const endpoints::Endpoints& endpoints() const { return endpoints_; }
   const platform::Platform& platform() const { return platform_; }
@@ -90,6 +90,10 @@ class Launcher {
   // Cancels the current install token, so every install holding it ends with `Cancelled` at its next wait,
   // and puts a fresh one in its place for installs that start later. Waits for nothing.
   void cancel_install();
+  // For good: every request and install, running or to come, ends with `Cancelled` at its next wait (the
+  // program is quitting or purging its data). Waits for nothing.
+  void shut_down();
+  bool is_shut_down() const { return net_.cancel.is_cancelled(); }
 
  private:
   std::filesystem::path data_dir_;
@@ -105,12 +109,12 @@ class Launcher {
   ModeLocks mods_file_locks_;
   mods::RequestLimiter modrinth_limiter_{mods::kModrinthPermits};
   std::mutex install_token_lock_;
-  rt::CancelToken install_token_;
+  rt::CancelToken install_token_;  // a child of the shutdown token
 };
 
 // Assembles the launcher state around an opened secrets store: a new shared client, the endpoints and the
-// platform of the settings, the catalog from its cache or the built-in manifest, no mode locks yet and a
-// fresh install token. The catalog fails to load only when the build's service root, key or built-in
+// platform of the settings, the catalog from its cache or the built-in manifest, no mode locks yet, and
+// fresh shutdown and install tokens. The catalog fails to load only when the build's service root, key or built-in
 // manifest is broken, which no run can mend: the program then stops with the reason.
 std::unique_ptr<Launcher> build_launcher(std::filesystem::path data_dir,
                                          std::shared_ptr<accounts::SecretStore> secrets,

@@ -4,6 +4,11 @@
 
 namespace tess::rt {
 
+namespace {
+// The pool whose job the current thread runs, if any.
+thread_local const ThreadPool* current_pool = nullptr;
+}  // namespace
+
 namespace detail {
 std::string describe_current_exception() {
   try {
@@ -29,7 +34,12 @@ ThreadPool::~ThreadPool() {
 
 void ThreadPool::post(std::move_only_function<void()> job) {
   {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    if (closed_) {
+      lock.unlock();
+      job = nullptr;  // destroyed outside the lock: its captures may post or answer
+      return;
+    }
     queue_.push_back(std::move(job));
     // A new thread only when no idle one will pick the job up.
     if (idle_ < queue_.size() && threads_.size() < max_threads_) {
@@ -39,7 +49,24 @@ void ThreadPool::post(std::move_only_function<void()> job) {
   cv_.notify_one();
 }
 
+void ThreadPool::close() {
+  std::deque<std::move_only_function<void()>> dropped;
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    dropped.swap(queue_);
+  }
+  dropped.clear();
+}
+
+bool ThreadPool::wait_idle(std::chrono::steady_clock::time_point deadline) {
+  const std::size_t own = current_pool == this ? 1 : 0;
+  std::unique_lock lock(mutex_);
+  return idle_cv_.wait_until(lock, deadline, [&] { return running_ <= own; });
+}
+
 void ThreadPool::run_worker() {
+  current_pool = this;
   std::unique_lock lock(mutex_);
   for (;;) {
     ++idle_;
@@ -48,9 +75,13 @@ void ThreadPool::run_worker() {
     if (queue_.empty()) return;  // stopping, and nothing left to run
     auto job = std::move(queue_.front());
     queue_.pop_front();
+    ++running_;
     lock.unlock();
     job();
+    job = nullptr;  // its captures go before the job counts as ended
     lock.lock();
+    --running_;
+    idle_cv_.notify_all();
   }
 }
 

@@ -138,6 +138,48 @@ TEST(ThreadPool, DestructionRunsTheQueuedWork) {
   EXPECT_EQ(done.load(), 20);
 }
 
+TEST(ThreadPool, ClosingDropsQueuedWorkAndWaitsOnlyForWhatRuns) {
+  ThreadPool pool(1);
+  CancelToken release;
+  std::latch started(1);
+  pool.post([&] {
+    started.count_down();
+    release.sleep_for(1h);
+  });
+  started.wait();
+  std::atomic<int> ran = 0;
+  for (int i = 0; i < 5; ++i) pool.post([&] { ++ran; });
+  auto queued = pool.spawn([] { return 1; });
+
+  pool.close();
+  pool.post([&] { ++ran; });
+  auto late = pool.spawn([] { return 2; });
+  EXPECT_EQ(late.join().error().message, "the task was dropped at shutdown");
+  EXPECT_EQ(queued.join().error().message, "the task was dropped at shutdown");
+  EXPECT_FALSE(pool.wait_idle(std::chrono::steady_clock::now() + 10ms));  // the first job still runs
+  release.cancel();
+  EXPECT_TRUE(pool.wait_idle(std::chrono::steady_clock::now() + 1h));
+  EXPECT_EQ(ran.load(), 0);
+}
+
+TEST(ThreadPool, AJobWaitingForItsOwnPoolWaitsOnlyForTheOthers) {
+  ThreadPool pool(2);
+  CancelToken release;
+  std::latch started(1);
+  pool.post([&] {
+    started.count_down();
+    release.sleep_for(1h);
+  });
+  started.wait();
+  auto waiter = pool.spawn([&] {
+    pool.close();
+    const bool while_other_runs = pool.wait_idle(std::chrono::steady_clock::now() + 10ms);
+    release.cancel();
+    return std::pair{while_other_runs, pool.wait_idle(std::chrono::steady_clock::now() + 1h)};
+  });
+  EXPECT_EQ(waiter.join(), (std::pair{false, true}));
+}
+
 TEST(ThreadPool, AWaitForATaskCanBeCancelled) {
   ThreadPool pool(1);
   CancelToken release;
