@@ -27,6 +27,7 @@
 #include "desktop/app_config.hpp"
 #include "desktop/gtk_desktop.hpp"
 #include "desktop/launch_at_login.hpp"
+#include "desktop/log_file.hpp"
 #include "desktop/opener.hpp"
 #include "desktop/single_instance.hpp"
 #include "desktop/tray.hpp"
@@ -53,8 +54,10 @@ namespace {
 
 using namespace tess::desktop;
 
-// One-shot purge: 1 when there is no data folder to name, 2 when something could not be removed.
+// One-shot purge: 1 when there is no data folder to name, 2 when something could not be removed. It
+// prints nothing: the records of the core's purge are dropped.
 int purge_data_cli() {
+  spdlog::set_level(spdlog::level::off);
   const auto data_dir = tess::fs::default_data_dir();
   if (!data_dir) return 1;
   return tess::purge::purge_all_data(*data_dir).empty() ? 0 : 2;
@@ -90,7 +93,14 @@ int run(std::vector<std::string> args, char** argv) {
   }
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
   const auto folders = tess::platform::app_folders(tess::platform::process_env());
-  if (!folders.data || !folders.cache) return fail("cannot resolve the application folders (HOME is not set)");
+  if (!folders.data || !folders.cache || !folders.logs) {
+    return fail("cannot resolve the application folders (HOME is not set)");
+  }
+  if (auto log = open_launcher_log(*folders.logs)) {
+    spdlog::set_default_logger(*log);
+  } else {
+    spdlog::warn("tess_launcher_lib: no log file: {}", log.error());
+  }
 
   DesktopOptions options{.assets = config->assets,
                          .content_security_policy = config->content_security_policy,

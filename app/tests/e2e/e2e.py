@@ -244,6 +244,9 @@ def case_startup(root, binary):
         app.attach()
         wait_for('the main window to show', app.visible)
         expect('start: minimized=false' in app.output(), app.output())
+        log_file = f'{root}/data/com.tessaly.launcher/logs/Tessaly.log'
+        logged = wait_for('the log file', lambda: os.path.exists(log_file) and open(log_file).read())
+        expect('tess_launcher_lib: data dir: ' in logged and 'start: minimized=false' in logged, logged)
         expect(app.post('window.is_decorated') == {'ok': False}, 'the main window has decorations')
         expect(app.post('window.title') == {'ok': 'Tessaly'}, 'wrong title')
         expect(app.post('window.is_maximized') == {'ok': False}, 'maximised at start')
@@ -563,14 +566,17 @@ def case_purge(root, binary):
     env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.dirname(data))
     run = subprocess.run([binary, '--purge-data'], env=env, capture_output=True, timeout=60)
     expect(run.returncode == 0, f'exit code {run.returncode}: {run.stderr!r}')
+    expect(run.stdout == b'', f'the purge printed {run.stdout!r}')
     expect(not os.path.exists(data), 'the data folder is still there')
     bare = {k: v for k, v in os.environ.items() if k not in ('HOME', 'XDG_DATA_HOME')}
     run = subprocess.run([binary, '--purge-data'], env=bare, capture_output=True, timeout=60)
     expect(run.returncode == 1, f'no data folder: exit code {run.returncode}')
+    expect(run.stdout == b'', f'the purge printed {run.stdout!r}')
     os.makedirs(os.path.join(root, 'TessLauncher'))
     env = dict(os.environ, HOME=os.path.join(root, 'TessLauncher'), XDG_DATA_HOME=root)
     run = subprocess.run([binary, '--purge-data'], env=env, capture_output=True, timeout=60)
     expect(run.returncode == 2, f'refused folder: exit code {run.returncode}')
+    expect(run.stdout == b'', f'the purge printed {run.stdout!r}')
     expect(os.path.isdir(os.path.join(root, 'TessLauncher')), 'the refused folder was removed')
 
 
