@@ -9,7 +9,7 @@
 
 namespace tess::platform {
 
-// Every name to try, in order: per folder, the numbers 0 to 9.
+// Every name to try, in order: in the client's folder and its sandboxed places, the numbers 0 to 9.
 std::vector<std::filesystem::path> discord_pipe_names(const EnvLookup& env);
 
 }  // namespace tess::platform

@@ -47,8 +47,10 @@ using PipeDeadline = std::chrono::steady_clock::time_point;
 
 class LocalPipe {
  public:
-  // Opens the existing pipe of that name for reading and writing; the error is the system's text.
-  static std::expected<LocalPipe, std::string> connect(const std::filesystem::path& name);
+  // Opens the existing pipe of that name for reading and writing, waiting for the other side to take the
+  // connection until the deadline. Only a pipe served by this user is taken: another user's is refused.
+  static std::expected<LocalPipe, PipeError> connect(const std::filesystem::path& name, const WakeFlag* wake,
+                                                     PipeDeadline deadline);
 
   PipeReady wait(const WakeFlag* wake, PipeDeadline deadline) const;
   // Reads what has arrived, at most `buffer.size()` bytes, waiting for something until the deadline. 0

@@ -31,7 +31,7 @@ struct Polled {
   bool woken = false;
 };
 
-// Polls the pipe for `events` together with the wake flag.
+// Polls the pipe for `events` together with the wake flag (a pipe of -1 is not watched).
 Polled poll_pipe(int fd, short events, const WakeFlag* wake, PipeDeadline deadline) {
   pollfd fds[2] = {{fd, events, 0}, {wake != nullptr ? wake->fd() : -1, POLLIN, 0}};
   for (;;) {
@@ -44,6 +44,9 @@ Polled poll_pipe(int fd, short events, const WakeFlag* wake, PipeDeadline deadli
 }
 
 PipeError os_failure(int code) { return PipeError{PipeError::Kind::Os, os_error_text(code)}; }
+
+// How often a connection to a listener with a full queue is tried again.
+constexpr std::chrono::milliseconds kConnectRetry{50};
 
 }  // namespace
 
@@ -71,21 +74,39 @@ bool WakeFlag::lower() const {
   return n == sizeof count && count > 0;
 }
 
-std::expected<LocalPipe, std::string> LocalPipe::connect(const std::filesystem::path& name) {
+std::expected<LocalPipe, PipeError> LocalPipe::connect(const std::filesystem::path& name,
+                                                       const WakeFlag* wake, PipeDeadline deadline) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   const std::string& text = name.native();
-  if (text.size() >= sizeof address.sun_path) return std::unexpected(os_error_text(ENAMETOOLONG));
+  if (text.size() >= sizeof address.sun_path) return std::unexpected(os_failure(ENAMETOOLONG));
   std::memcpy(address.sun_path, text.data(), text.size());
 
-  UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!fd) return std::unexpected(os_error_text(errno));
-  // A Unix socket connects at once or fails at once; only the exchanges that follow wait.
-  int rc;
-  while ((rc = ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address)) != 0 &&
-         errno == EINTR) {
+  UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!fd) return std::unexpected(os_failure(errno));
+  // A listener whose queue is full (it does not accept) refuses at once with EAGAIN and gives no sign when
+  // room comes: the attempt is made again every little while until the deadline.
+  for (;;) {
+    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) break;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN) return std::unexpected(os_failure(errno));
+    const PipeDeadline retry = std::min(deadline, std::chrono::steady_clock::now() + kConnectRetry);
+    if (poll_pipe(-1, 0, wake, retry).woken) {
+      return std::unexpected(PipeError{PipeError::Kind::Woken, "interrupted"});
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return std::unexpected(PipeError{PipeError::Kind::TimedOut, "timed out"});
+    }
   }
-  if (rc != 0) return std::unexpected(os_error_text(errno));
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  if (::getsockopt(fd.get(), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) {
+    return std::unexpected(os_failure(errno));
+  }
+  if (peer.uid != ::geteuid()) {
+    const std::string owner = "served by another user (uid " + std::to_string(peer.uid) + ")";
+    return std::unexpected(PipeError{PipeError::Kind::Os, owner});
+  }
   return LocalPipe(std::move(fd));
 }
 

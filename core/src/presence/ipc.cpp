@@ -64,14 +64,16 @@ const std::string* string_member(const json::Value& v, std::string_view key) {
   return member != nullptr ? member->if_string() : nullptr;
 }
 
-// Reads frames until `pick` takes one, answering pings on the way.
-template <class Pick> IpcResult<IpcFrame> await_answer(DiscordIpc& ipc, Pick pick) {
-  const auto deadline = std::chrono::steady_clock::now() + kIpcAnswerTime;
+// Reads frames until `pick` takes one, answering pings on the way, all before the deadline: a peer that
+// keeps sending frames does not hold the exchange past it.
+template <class Pick>
+IpcResult<IpcFrame> await_answer(DiscordIpc& ipc, platform::PipeDeadline deadline, Pick pick) {
   for (;;) {
+    if (std::chrono::steady_clock::now() >= deadline) return no_answer();
     auto frame = read_ipc_frame(ipc, deadline);
     if (!frame) return std::unexpected(frame.error());
     if (frame->opcode == static_cast<std::uint32_t>(IpcOpcode::Ping)) {
-      if (auto pong = send_pong(ipc, frame->payload); !pong) return std::unexpected(pong.error());
+      if (auto pong = send_pong(ipc, frame->payload, deadline); !pong) return std::unexpected(pong.error());
       continue;
     }
     if (pick(*frame)) return std::move(*frame);
@@ -82,13 +84,16 @@ template <class Pick> IpcResult<IpcFrame> await_answer(DiscordIpc& ipc, Pick pic
 
 IpcResult<DiscordIpc> connect_discord_pipe(const std::vector<std::filesystem::path>& names,
                                            const platform::WakeFlag* stop) {
-  std::string last = "no pipe name to try";
+  const auto deadline = answer_deadline();
+  IpcError last{IpcErrorKind::Os, "no pipe name to try"};
   for (const auto& name : names) {
-    auto pipe = platform::LocalPipe::connect(name);
+    auto pipe = platform::LocalPipe::connect(name, stop, deadline);
     if (pipe) return DiscordIpc{.pipe = std::move(*pipe), .buffer = {}, .requests = 0, .stop = stop};
-    last = fmt::format("{}: {}", name.string(), pipe.error());
+    if (pipe.error().kind == platform::PipeError::Kind::Woken) return pipe_failure(pipe.error());
+    last = pipe_failure(pipe.error()).error();
+    last.text = fmt::format("{}: {}", name.string(), last.text);
   }
-  return failure(IpcErrorKind::Os, std::move(last));
+  return std::unexpected(std::move(last));
 }
 
 IpcConnector discord_ipc_connector(platform::EnvLookup env) {
@@ -148,24 +153,23 @@ IpcResult<std::optional<IpcFrame>> read_arrived_frame(DiscordIpc& ipc) {
   return decode_open(ipc);
 }
 
-IpcResult<void> send_ipc_frame(DiscordIpc& ipc, IpcOpcode opcode, const json::Value& payload) {
-  const auto deadline = std::chrono::steady_clock::now() + kIpcAnswerTime;
+IpcResult<void> send_ipc_frame(DiscordIpc& ipc, IpcOpcode opcode, const json::Value& payload,
+                               platform::PipeDeadline deadline) {
   if (auto sent = ipc.pipe.write_all(encode_ipc_frame(opcode, payload), ipc.stop, deadline); !sent) {
     return pipe_failure(sent.error());
   }
   return {};
 }
 
-IpcResult<void> send_pong(DiscordIpc& ipc, const json::Value& ping_payload) {
-  return send_ipc_frame(ipc, IpcOpcode::Pong, ping_payload);
+IpcResult<void> send_pong(DiscordIpc& ipc, const json::Value& ping_payload, platform::PipeDeadline deadline) {
+  return send_ipc_frame(ipc, IpcOpcode::Pong, ping_payload, deadline);
 }
 
 IpcResult<void> discord_handshake(DiscordIpc& ipc, std::string_view client_id) {
-  if (auto sent = send_ipc_frame(ipc, IpcOpcode::Handshake, json::Value::object({{"client_id", client_id}, {"v", 1}}));
-      !sent) {
-    return sent;
-  }
-  auto answer = await_answer(ipc, [](const IpcFrame&) { return true; });
+  const auto deadline = answer_deadline();
+  const auto hello = json::Value::object({{"client_id", client_id}, {"v", 1}});
+  if (auto sent = send_ipc_frame(ipc, IpcOpcode::Handshake, hello, deadline); !sent) return sent;
+  auto answer = await_answer(ipc, deadline, [](const IpcFrame&) { return true; });
   if (!answer) return std::unexpected(answer.error());
   const std::string* evt = string_member(answer->payload, "evt");
   if (evt == nullptr || *evt != "READY") {
@@ -175,13 +179,14 @@ IpcResult<void> discord_handshake(DiscordIpc& ipc, std::string_view client_id) {
 }
 
 IpcResult<void> set_discord_activity(DiscordIpc& ipc, const json::Value& activity) {
+  const auto deadline = answer_deadline();
   const std::string nonce = std::to_string(++ipc.requests);
   const auto request = json::Value::object(
       {{"args", json::Value::object({{"activity", activity}, {"pid", platform::own_process_id()}})},
        {"cmd", "SET_ACTIVITY"},
        {"nonce", nonce}});
-  if (auto sent = send_ipc_frame(ipc, IpcOpcode::Frame, request); !sent) return sent;
-  auto answer = await_answer(ipc, [&](const IpcFrame& frame) {
+  if (auto sent = send_ipc_frame(ipc, IpcOpcode::Frame, request, deadline); !sent) return sent;
+  auto answer = await_answer(ipc, deadline, [&](const IpcFrame& frame) {
     const std::string* got = string_member(frame.payload, "nonce");
     return got != nullptr && *got == nonce;
   });

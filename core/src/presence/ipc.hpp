@@ -23,8 +23,10 @@ namespace tess::presence {
 enum class IpcOpcode : std::uint32_t { Handshake = 0, Frame = 1, Close = 2, Ping = 3, Pong = 4 };
 
 inline constexpr std::uint32_t kMaxIpcPayload = 65536;
-// How long Discord has to answer the handshake or a request.
+// How long Discord has to take the connection, or to answer the handshake or a request.
 inline constexpr std::chrono::seconds kIpcAnswerTime{5};
+// The end of the answer time of an exchange that starts now.
+inline platform::PipeDeadline answer_deadline() { return std::chrono::steady_clock::now() + kIpcAnswerTime; }
 
 struct IpcFrame {
   std::uint32_t opcode = 0;
@@ -50,7 +52,8 @@ struct DiscordIpc {
   const platform::WakeFlag* stop = nullptr;
 };
 
-// Opens the first of the names that opens; else the failure of the last one tried.
+// Opens the first of the names that opens, all tries within the answer time; else the failure of the last
+// one tried. A pipe served by another user is passed over.
 IpcResult<DiscordIpc> connect_discord_pipe(const std::vector<std::filesystem::path>& names,
                                            const platform::WakeFlag* stop);
 
@@ -71,12 +74,17 @@ IpcResult<IpcFrame> read_ipc_frame(DiscordIpc& ipc, platform::PipeDeadline deadl
 // The next frame if one is buffered or arrives without waiting; none otherwise.
 IpcResult<std::optional<IpcFrame>> read_arrived_frame(DiscordIpc& ipc);
 
-IpcResult<void> send_ipc_frame(DiscordIpc& ipc, IpcOpcode opcode, const json::Value& payload);
-IpcResult<void> send_pong(DiscordIpc& ipc, const json::Value& ping_payload);
+// Writes the whole frame, waiting for room until the deadline.
+IpcResult<void> send_ipc_frame(DiscordIpc& ipc, IpcOpcode opcode, const json::Value& payload,
+                               platform::PipeDeadline deadline = answer_deadline());
+IpcResult<void> send_pong(DiscordIpc& ipc, const json::Value& ping_payload,
+                          platform::PipeDeadline deadline = answer_deadline());
 
-// Introduces the launcher under its Discord application id and waits for READY.
+// Introduces the launcher under its Discord application id and waits for READY. The whole exchange, pings
+// answered on the way included, keeps within the answer time.
 IpcResult<void> discord_handshake(DiscordIpc& ipc, std::string_view client_id);
-// Shows the activity; Refused when Discord answers with an error event.
+// Shows the activity; Refused when Discord answers with an error event. Within the answer time, as the
+// handshake.
 IpcResult<void> set_discord_activity(DiscordIpc& ipc, const json::Value& activity);
 
 }  // namespace tess::presence

@@ -3,6 +3,17 @@
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <future>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -93,21 +104,109 @@ TEST(IpcFrames, TwoFramesInOneBufferComeOneAfterTheOther) {
   EXPECT_EQ(buffer, "\x01");
 }
 
-TEST(DiscordPipeNames, RuntimeFolderFirstThenTemporaryFoldersEachWithSandboxes) {
-  const platform::EnvLookup env = [](std::string_view name) -> std::optional<std::string> {
-    if (name == "XDG_RUNTIME_DIR") return "/run/user/1000";
-    if (name == "TMPDIR") return "relative/ignored";
-    if (name == "TMP") return "/tmp";
-    return std::nullopt;
+TEST(DiscordPipeNames, TheRuntimeFolderWhenThereIsOneElseTheTemporaryFolderEachWithSandboxes) {
+  const auto names_with = [](std::map<std::string, std::string> vars) {
+    return platform::discord_pipe_names([vars](std::string_view name) -> std::optional<std::string> {
+      const auto found = vars.find(std::string(name));
+      return found == vars.end() ? std::nullopt : std::optional(found->second);
+    });
   };
-  const auto names = platform::discord_pipe_names(env);
-  ASSERT_EQ(names.size(), 60u);  // two folders, three places in each, ten numbers
+  const auto names = names_with({{"XDG_RUNTIME_DIR", "/run/user/1000"}, {"TMPDIR", "/var/tmp"}});
+  ASSERT_EQ(names.size(), 30u);  // three places, ten numbers
   EXPECT_EQ(names[0], "/run/user/1000/discord-ipc-0");
   EXPECT_EQ(names[9], "/run/user/1000/discord-ipc-9");
   EXPECT_EQ(names[10], "/run/user/1000/app/com.discordapp.Discord/discord-ipc-0");
-  EXPECT_EQ(names[20], "/run/user/1000/snap.discord/discord-ipc-0");
-  EXPECT_EQ(names[30], "/tmp/discord-ipc-0");
-  EXPECT_EQ(names.back(), "/tmp/snap.discord/discord-ipc-9");
+  EXPECT_EQ(names.back(), "/run/user/1000/snap.discord/discord-ipc-9");
+
+  EXPECT_EQ(names_with({{"TMPDIR", "relative/ignored"}, {"TMP", "/var/tmp"}}).front(),
+            "/var/tmp/discord-ipc-0");
+  const auto bare = names_with({});
+  EXPECT_EQ(bare.front(), "/tmp/discord-ipc-0");
+  EXPECT_EQ(bare.back(), "/tmp/snap.discord/discord-ipc-9");
+}
+
+platform::UniqueFd listen_on(const std::filesystem::path& path, int backlog) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.c_str(), path.native().size());
+  platform::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(fd.get(), backlog) != 0) {
+    throw std::runtime_error("cannot listen on " + path.string());
+  }
+  return fd;
+}
+
+// A listening socket whose queue is full: it never takes another connection.
+struct StuckListener {
+  explicit StuckListener(const std::filesystem::path& path) : listener(listen_on(path, 0)) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.native().size());
+    for (;;) {
+      platform::UniqueFd client(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+      if (::connect(client.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) break;
+      queued.push_back(std::move(client));
+    }
+  }
+  platform::UniqueFd listener;
+  std::vector<platform::UniqueFd> queued;
+};
+
+// Runs `fn` on a thread of its own; none when it had not ended after a minute.
+template <class F>
+auto bounded(F fn) -> std::optional<decltype(fn())> {
+  auto done = std::async(std::launch::async, std::move(fn));
+  if (done.wait_for(std::chrono::minutes(1)) != std::future_status::ready) {
+    std::fprintf(stderr, "still running after a minute: the test cannot end\n");
+    std::_Exit(1);
+  }
+  return done.get();
+}
+
+TEST(DiscordConnect, AClientThatNeverTakesTheConnectionTimesOutOrIsStopped) {
+  test::TempDir dir;
+  StuckListener stuck(dir / "discord-ipc-0");
+  auto timed_out = bounded([&] { return connect_discord_pipe({dir / "discord-ipc-0"}, nullptr); });
+  ASSERT_FALSE(*timed_out);
+  EXPECT_EQ(timed_out->error().kind, IpcErrorKind::TimedOut);
+
+  platform::WakeFlag stop;
+  stop.raise();
+  auto stopped = bounded([&] {
+    return connect_discord_pipe({dir / "discord-ipc-0", dir / "discord-ipc-1"}, &stop);
+  });
+  ASSERT_FALSE(*stopped);
+  EXPECT_EQ(stopped->error().kind, IpcErrorKind::Stopped);
+}
+
+TEST(DiscordConnect, ASocketOfAnotherUserIsPassedOver) {
+  if (::geteuid() != 0) GTEST_SKIP() << "serving a socket as another user needs root";
+  test::TempDir dir;
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+  const std::filesystem::path path = dir / "discord-ipc-0";
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {  // nobody's Discord: it listens and waits to be killed
+    if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) ::_exit(1);
+    const platform::UniqueFd listener = listen_on(path, 4);
+    (void)!::write(ready[1], "x", 1);
+    ::pause();
+    ::_exit(0);
+  }
+  char byte = 0;
+  const bool listening = ::read(ready[0], &byte, 1) == 1;
+  auto refused = connect_discord_pipe({path}, nullptr);
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  ASSERT_TRUE(listening);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind, IpcErrorKind::Os);
+  EXPECT_EQ(refused.error().text, path.string() + ": served by another user (uid 65534)");
 }
 
 TEST(DiscordConnect, SkipsAMissingPipeAndReportsTheLastFailure) {
@@ -178,6 +277,43 @@ TEST(DiscordHandshake, SilenceTimesOutAndTheStopFlagEndsTheWaitEarly) {
   stopper.join();
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().kind, IpcErrorKind::Stopped);
+}
+
+// A peer that answers a connection with PING frames as fast as the socket takes them, and reads (and
+// drops) whatever it is sent, until the connection closes.
+class PingFlood {
+ public:
+  explicit PingFlood(const std::filesystem::path& path) : listener_(listen_on(path, 1)) {
+    server_ = std::jthread([this] {
+      platform::UniqueFd peer(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+      std::jthread drain([fd = peer.get()] {
+        char scratch[4096];
+        while (::read(fd, scratch, sizeof scratch) > 0) {
+        }
+      });
+      std::string pings;
+      while (pings.size() < 65536) pings += discord_frame_bytes(3, Value::object({{"t", 1}}));
+      while (::send(peer.get(), pings.data(), pings.size(), MSG_NOSIGNAL) > 0) {
+      }
+      ::shutdown(peer.get(), SHUT_RDWR);
+    });
+  }
+
+ private:
+  platform::UniqueFd listener_;
+  std::jthread server_;
+};
+
+TEST(DiscordHandshake, APeerThatKeepsPingingCannotHoldItPastTheAnswerTime) {
+  test::TempDir dir;
+  PingFlood flood(dir / "discord-ipc-0");
+  auto result = bounded([&] {
+    auto ipc = connect_discord_pipe({dir / "discord-ipc-0"}, nullptr);
+    if (!ipc) return IpcResult<void>(std::unexpected(ipc.error()));
+    return discord_handshake(*ipc, "1");
+  });
+  ASSERT_FALSE(*result);
+  EXPECT_EQ(result->error().kind, IpcErrorKind::TimedOut);
 }
 
 TEST(DiscordActivity, RequestCarriesActivityPidAndCountingNonce) {
