@@ -86,12 +86,10 @@ Result<ArtPicture> fetch_art(const ArtCache& cache, const net::NetContext& net, 
   if (auto cached = fs::read_file(file->path)) return ArtPicture{std::move(*cached), file->content_type};
 
   const std::string address(url);
-  auto response = net::send(net, net::Request::get(address).time_limit(download_time_limit));
+  auto response =
+      net::send(net, net::Request::get(address).time_limit(download_time_limit).limit_body(max_art_bytes));
   if (!response) return fail(response.error());
   if (response->status < 200 || response->status > 299) return fail(http_status_error(address, response->status));
-  if (response->body.size() > max_art_bytes) {
-    return fail(invalid_data(fmt::format("{}: {} bytes", url, response->body.size())));
-  }
   if (auto written = fs::write_atomic(file->path, response->body); !written) return fail(written.error());
   return ArtPicture{std::move(response->body), file->content_type};
 }

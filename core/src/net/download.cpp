@@ -133,7 +133,7 @@ struct Job {
   std::unique_ptr<detail::Transfer> transfer;
   std::unique_ptr<PartFile> part;
   std::unique_ptr<Sha1> sha1;
-  std::optional<CoreError> write_failure;  // a failure on our side while the body streamed
+  std::uint64_t received = 0;
   std::optional<Clock::time_point> retry_at;
   const PieceObserver* observer = nullptr;
 
@@ -141,30 +141,32 @@ struct Job {
     transfer.reset();
     part.reset();
     sha1.reset();
-    write_failure.reset();
+    received = 0;
   }
 
-  // Takes a piece of a 2xx body: the temporary file is made with the first piece.
-  bool take(std::string_view piece) {
+  // Takes a piece of a 2xx body: the temporary file is made with the first piece. A body that goes past
+  // what the item allows stops there, and its temporary file goes with the attempt.
+  Status take(std::string_view piece) {
+    const std::uint64_t limit = item->size.value_or(kLargestUndeclaredDownload);
+    if (piece.size() > limit - received) return fail(too_long(limit));
+    received += piece.size();
     if (!part) {
-      if (auto st = open_part(); !st) return false;
+      if (auto st = open_part(); !st) return st;
     }
     sha1->update(piece);
-    if (auto st = part->write(piece); !st) {
-      write_failure = st.error();
-      return false;
-    }
+    if (auto st = part->write(piece); !st) return st;
     if (observer != nullptr && *observer) (*observer)(transfer->headers(), piece.size());
-    return true;
+    return {};
   }
 
   Status open_part() {
     part = std::make_unique<PartFile>(item->path);
-    if (auto st = part->create(); !st) {
-      write_failure = st.error();
-      return st;
-    }
-    return {};
+    return part->create();
+  }
+
+  CoreError too_long(std::uint64_t limit) const {
+    if (item->size) return invalid_data(fmt::format("{} sends more than its declared {} bytes", item->url, limit));
+    return invalid_data(fmt::format("{} sends more than {} bytes", item->url, limit));
   }
 };
 
@@ -252,7 +254,7 @@ class Batch {
 
   std::expected<void, AttemptFailure> finish_attempt(Job& job, const detail::Ended& end) {
     const DownloadItem& item = *job.item;
-    if (job.write_failure) return std::unexpected(AttemptFailure{*job.write_failure, false, {}});
+    if (job.transfer->stopped()) return std::unexpected(AttemptFailure{*job.transfer->stopped(), false, {}});
     if (end.code != CURLE_OK && !job.transfer->refused()) {
       return std::unexpected(AttemptFailure{error::Network{end.error}, true, {}});
     }

@@ -3,7 +3,8 @@
 // that matches what is expected is kept without any request. Otherwise the body streams to a temporary file
 // of its own beside the target (a fresh "<target>.<uuid>.part" per attempt) while its SHA-1 is computed, and
 // takes the target's place by a rename only once checked; a target is never left half written and no
-// temporary file outlives its attempt. Failures that may pass (no response, a broken body, 429 and 5xx) are
+// temporary file outlives its attempt. A body is never taken past the item's size, or past
+// kLargestUndeclaredDownload when the item gives none. Failures that may pass (no response, a broken body, 429 and 5xx) are
 // tried three times in all. A batch runs up to eight transfers at once on one curl multi handle, driven by
 // the calling thread.
 //
@@ -29,8 +30,12 @@ struct DownloadItem {
   std::string url;
   std::filesystem::path path;
   std::optional<std::string> sha1;   // hexadecimal, compared ignoring case
-  std::optional<std::uint64_t> size;  // decides keep-or-fetch and counts bytes; never checks a download
+  std::optional<std::uint64_t> size;  // decides keep-or-fetch, counts bytes and caps the body
 };
+
+// The most bytes taken for an item without a size: the files fetched without one (mod jars whose pack
+// gives no size, version files, the launcher's own executable) weigh tens of MiB at most.
+inline constexpr std::uint64_t kLargestUndeclaredDownload = 1ull << 30;
 
 // The "files" counts of installation progress.
 struct FilesProgress {

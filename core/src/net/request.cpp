@@ -56,6 +56,11 @@ Request& Request::time_limit(std::chrono::milliseconds limit) {
   return *this;
 }
 
+Request& Request::limit_body(std::size_t bytes) {
+  body_limit = bytes;
+  return *this;
+}
+
 std::string percent_encode(std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
@@ -76,10 +81,7 @@ std::string percent_encode(std::string_view text) {
 
 Result<Response> send(const NetContext& ctx, const Request& request) {
   Response response;
-  detail::Transfer transfer(*ctx.client, request, [&](std::string_view piece) {
-    response.body.append(piece);
-    return true;
-  });
+  detail::Transfer transfer(*ctx.client, request, detail::keep_body(response.body, request.body_limit, request.url));
   if (auto st = detail::run_alone(ctx, transfer); !st) return fail(st.error());
   response.status = transfer.status();
   response.headers = transfer.headers();

@@ -3,6 +3,7 @@
 // context's token. The answer is the final response (redirects followed) with its body read whole.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,6 +19,11 @@ namespace tess::net {
 
 enum class Method { Get, Post };
 
+// The largest reply body kept in memory when the request names no other: the largest document the
+// launcher reads from a service, the vendor's version manifest, weighs 0.3 MiB, and Modrinth's version
+// lists and search pages stay under 0.1 MiB.
+inline constexpr std::size_t kReplyLimit = 4u << 20;
+
 struct Request {
   Method method = Method::Get;
   std::string url;
@@ -25,6 +31,8 @@ struct Request {
   std::optional<std::string> body;
   // A limit on the whole exchange, on top of the client's idle limit.
   std::optional<std::chrono::milliseconds> timeout;
+  // A reply whose body goes past this many bytes fails with `InvalidData` as soon as it does.
+  std::size_t body_limit = kReplyLimit;
 
   static Request get(std::string url);
   static Request post(std::string url);
@@ -36,6 +44,7 @@ struct Request {
   Request& json_body(std::string json);
   Request& form_body(const std::vector<std::pair<std::string, std::string>>& fields);
   Request& time_limit(std::chrono::milliseconds limit);
+  Request& limit_body(std::size_t bytes);
 };
 
 struct Response {
@@ -49,7 +58,8 @@ struct Response {
 std::string percent_encode(std::string_view text);
 
 // Sends the request. `Cancelled` (without sending anything when the token is already cancelled), `Network`
-// when no response came or its body broke off; any status is a response.
+// when no response came or its body broke off, `InvalidData` when the body goes past the request's
+// limit; any status is a response.
 Result<Response> send(const NetContext& ctx, const Request& request);
 
 }  // namespace tess::net

@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstdlib>
 
+#include "rt/pool.hpp"
+
 namespace tess::net::detail {
 
 namespace {
@@ -49,6 +51,9 @@ std::string_view trim(std::string_view v) {
   }
   return v;
 }
+
+// A genuine head, cookies included, stays under 16 KiB; curl caps each line, this caps them all.
+constexpr std::size_t kLargestHead = 256u << 10;
 
 std::string describe_idle(std::chrono::milliseconds limit) {
   if (limit.count() % 1000 == 0) return fmt::format("operation timed out: nothing received for {} s", limit.count() / 1000);
@@ -102,31 +107,68 @@ std::string Transfer::effective_url() const {
   return url != nullptr ? std::string(url) : std::string();
 }
 
+// curl's callbacks are C: an exception never crosses them, it stops the transfer instead.
 std::size_t Transfer::on_header(char* data, std::size_t size, std::size_t count, void* self) {
   auto* t = static_cast<Transfer*>(self);
   const std::size_t n = size * count;
-  t->last_activity_ = Clock::now();
-  std::string_view line(data, n);
-  if (line.starts_with("HTTP/")) {
-    t->headers_.clear();  // a new response (a redirect or an interim answer came before)
-  } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
-    t->headers_.emplace_back(std::string(line.substr(0, colon)), std::string(trim(line.substr(colon + 1))));
+  try {
+    return t->take_header(std::string_view(data, n)) ? n : 0;
+  } catch (...) {
+    t->stop_on_exception("head");
+    return 0;
   }
-  return n;
 }
 
 std::size_t Transfer::on_body(char* data, std::size_t size, std::size_t count, void* self) {
   auto* t = static_cast<Transfer*>(self);
   const std::size_t n = size * count;
-  t->last_activity_ = Clock::now();
-  if (t->bodies_ == Bodies::SuccessOnly) {
-    const auto status = t->status();
-    if (status < 200 || status > 299) {
-      t->refused_ = true;
-      return 0;
+  try {
+    return t->take_body(std::string_view(data, n)) ? n : 0;
+  } catch (...) {
+    t->stop_on_exception("body");
+    return 0;
+  }
+}
+
+void Transfer::stop_on_exception(std::string_view part) noexcept {
+  try {
+    stopped_ = error::Network{fmt::format("reply {} could not be kept: {}", part, rt::detail::describe_current_exception())};
+  } catch (...) {  // no memory even for the message: curl's write error alone ends the transfer
+  }
+}
+
+bool Transfer::take_header(std::string_view line) {
+  last_activity_ = Clock::now();
+  const bool status_line = line.starts_with("HTTP/");
+  if (status_line) {
+    headers_.clear();  // a new response (a redirect or an interim answer came before)
+    head_bytes_ = 0;
+  }
+  head_bytes_ += line.size();
+  if (head_bytes_ > kLargestHead) {
+    stopped_ = invalid_data(fmt::format("{}: reply head larger than {} bytes", effective_url(), kLargestHead));
+    return false;
+  }
+  if (auto colon = line.find(':'); !status_line && colon != std::string_view::npos) {
+    headers_.emplace_back(std::string(line.substr(0, colon)), std::string(trim(line.substr(colon + 1))));
+  }
+  return true;
+}
+
+bool Transfer::take_body(std::string_view piece) {
+  last_activity_ = Clock::now();
+  if (bodies_ == Bodies::SuccessOnly) {
+    const auto code = status();
+    if (code < 200 || code > 299) {
+      refused_ = true;
+      return false;
     }
   }
-  return t->sink_(std::string_view(data, n)) ? n : 0;
+  if (auto taken = sink_(piece); !taken) {
+    stopped_ = std::move(taken.error());
+    return false;
+  }
+  return true;
 }
 
 Multi::Multi(const HttpClient& client, const rt::CancelToken& cancel)
@@ -210,8 +252,19 @@ Status run_alone(const NetContext& ctx, Transfer& transfer) {
   auto ended = multi.run();
   if (!ended) return fail(error::Cancelled{});
   const Ended& end = ended->front();
+  if (transfer.stopped()) return fail(*transfer.stopped());
   if (end.code != CURLE_OK && !transfer.refused()) return fail(error::Network{end.error});
   return {};
+}
+
+Transfer::BodySink keep_body(std::string& body, std::size_t limit, std::string url) {
+  return [&body, limit, url = std::move(url)](std::string_view piece) -> Status {
+    if (piece.size() > limit - body.size()) {
+      return fail(invalid_data(fmt::format("{}: reply larger than {} bytes", url, limit)));
+    }
+    body.append(piece);
+    return {};
+  };
 }
 
 }  // namespace tess::net::detail

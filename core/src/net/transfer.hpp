@@ -35,8 +35,8 @@ using Clock = std::chrono::steady_clock;
 
 class Transfer {
  public:
-  // Gets each piece of the body as it arrives; false stops the transfer (it then ends with a write error).
-  using BodySink = std::function<bool(std::string_view)>;
+  // Gets each piece of the body as it arrives; a failure stops the transfer and becomes its outcome.
+  using BodySink = std::function<Status(std::string_view)>;
   // Whether the sink gets the body of any response, or only of a 2xx one (any other stops the transfer
   // before its body is read, and counts as refused).
   enum class Bodies { Any, SuccessOnly };
@@ -52,11 +52,17 @@ class Transfer {
   std::string effective_url() const;
   // The transfer was stopped because its response was not a 2xx one.
   bool refused() const { return refused_; }
+  // Why the transfer was stopped on our side: the sink's failure, a head past its cap, or an exception
+  // caught in one of curl's callbacks (none ever leaves them).
+  const std::optional<CoreError>& stopped() const { return stopped_; }
 
  private:
   friend class Multi;
   static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* self);
   static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* self);
+  bool take_header(std::string_view line);
+  bool take_body(std::string_view piece);
+  void stop_on_exception(std::string_view part) noexcept;
 
   CURL* easy_;
   curl_slist* header_list_ = nullptr;
@@ -65,6 +71,8 @@ class Transfer {
   BodySink sink_;
   Bodies bodies_;
   bool refused_ = false;
+  std::optional<CoreError> stopped_;
+  std::size_t head_bytes_ = 0;  // of the response being received
   Headers headers_;
   Clock::time_point last_activity_{};
   class Multi* attached_ = nullptr;  // the driver running it, which a transfer leaves when it goes
@@ -102,8 +110,13 @@ class Multi {
 };
 
 // Runs one transfer to its end on a multi handle of its own: `Cancelled` (nothing is sent when the token
-// already is), `Network` when no response came or its body broke off; nothing when a response came.
+// already is), the reason it was stopped when it was, `Network` when no response came or its body broke
+// off; nothing when a response came.
 Status run_alone(const NetContext& ctx, Transfer& transfer);
+
+// A sink that keeps the whole body in `body`; a body that grows past `limit` bytes stops the transfer
+// with `InvalidData` naming `url`.
+Transfer::BodySink keep_body(std::string& body, std::size_t limit, std::string url);
 
 }  // namespace detail
 }  // namespace tess::net

@@ -191,6 +191,37 @@ TEST_F(Download, ADigestMismatchLeavesTheTargetAsItWas) {
   EXPECT_TRUE(part_files(dir.path()).empty());
 }
 
+// A body may not go past the size the item declares, whether the server announces more or nothing.
+TEST_F(Download, ABodyPastItsDeclaredSizeStopsAndLeavesNothing) {
+  server.serve("/announced", Reply::ok(std::string(100000, 'a')));
+  server.serve("/endless", Reply::endless(256u << 20));
+  for (const char* path : {"/announced", "/endless"}) {
+    SCOPED_TRACE(path);
+    write_file(dir / "t", "old");
+    auto r = download_one(ctx, item(path, "t", std::nullopt, 10));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(core_error_display(r.error()),
+              "invalid data: " + server.url(path) + " sends more than its declared 10 bytes");
+    EXPECT_EQ(server.count(path), 1u) << "not retried";
+    EXPECT_EQ(read(dir / "t"), "old");
+    EXPECT_TRUE(part_files(dir.path()).empty());
+  }
+  server.serve("/exact", Reply::ok("0123456789"));
+  ASSERT_TRUE(download_one(ctx, item("/exact", "t", std::nullopt, 10)));
+  EXPECT_EQ(read(dir / "t"), "0123456789");
+}
+
+// An exception thrown by the caller's observer never crosses curl: the download fails and cleans up.
+TEST_F(Download, AnObserverThatThrowsFailsTheDownload) {
+  server.serve("/abc", Reply::ok("abc"));
+  const PieceObserver throwing = [](const Headers&, std::size_t) { throw std::runtime_error("observer broke"); };
+  auto r = download_one(ctx, item("/abc", "t"), throwing);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(core_error_display(r.error()), "network error: reply body could not be kept: observer broke");
+  EXPECT_FALSE(fs::exists(dir / "t"));
+  EXPECT_TRUE(part_files(dir.path()).empty());
+}
+
 TEST_F(Download, AnEmptyBodyMakesAnEmptyFile) {
   server.serve("/empty", Reply::ok(""));
   auto r = download_one(ctx, item("/empty", "e", "da39a3ee5e6b4b0d3255bfef95601890afd80709"));

@@ -5,6 +5,7 @@
 #include "fs/read_file.hpp"
 #include "install/version_records.hpp"
 #include "net/get_json.hpp"
+#include "net/request.hpp"
 #include "support/fake_http.hpp"
 
 namespace tess::net {
@@ -67,6 +68,15 @@ TEST(GetJson, BodiesThatDoNotReadAreNetworkErrors) {
   auto trailing = get_json<VersionManifest>(ctx, server.url("/trailing"));
   EXPECT_EQ(core_error_display(trailing.error()),
             "network error: error decoding response body: trailing characters at line 1 column 57");
+}
+
+TEST(GetJson, AnEndlessDocumentStopsAtTheReplyCap) {
+  FakeHttpServer server;
+  server.serve("/endless", Reply::endless(64u << 20, std::string(64 * 1024, ' ')));
+  auto r = get_json<VersionManifest>(direct_context(), server.url("/endless"));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(core_error_display(r.error()),
+            "invalid data: " + server.url("/endless") + ": reply larger than " + std::to_string(kReplyLimit) + " bytes");
 }
 
 TEST(GetJson, CancellationComesFirst) {

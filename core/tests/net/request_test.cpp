@@ -168,6 +168,36 @@ TEST(Send, AWholeExchangeLimitCutsAnEndlessTrickle) {
   EXPECT_TRUE(r.error().is<error::Network>());
 }
 
+// A hostile or broken server cannot make the launcher keep more than the cap of the reply's kind.
+TEST(Send, BodiesAndHeadsPastTheirCapStopThere) {
+  FakeHttpServer server;
+  server.serve("/endless", Reply::endless(64u << 20));
+  server.serve("/exact", Reply::ok(std::string(1000, 'e')));
+  server.serve("/one-more", Reply::ok(std::string(1001, 'e')));
+  Reply heavy_head = Reply::ok("small body");
+  for (int i = 0; i < 300; ++i) heavy_head.header(fmt::format("X-Filler-{}", i), std::string(1000, 'h'));
+  server.serve("/heavy-head", heavy_head);
+  auto ctx = http_client(direct_settings());
+
+  auto endless = send(ctx, Request::get(server.url("/endless")));
+  ASSERT_FALSE(endless);
+  EXPECT_EQ(core_error_display(endless.error()),
+            "invalid data: " + server.url("/endless") + ": reply larger than 4194304 bytes");
+
+  auto exact = send(ctx, Request::get(server.url("/exact")).limit_body(1000));
+  ASSERT_TRUE(exact) << core_error_display(exact.error());
+  EXPECT_EQ(exact->body.size(), 1000u);
+  auto over = send(ctx, Request::get(server.url("/one-more")).limit_body(1000));
+  ASSERT_FALSE(over);
+  EXPECT_EQ(core_error_display(over.error()),
+            "invalid data: " + server.url("/one-more") + ": reply larger than 1000 bytes");
+
+  auto head = send(ctx, Request::get(server.url("/heavy-head")));
+  ASSERT_FALSE(head);
+  EXPECT_EQ(core_error_display(head.error()),
+            "invalid data: " + server.url("/heavy-head") + ": reply head larger than 262144 bytes");
+}
+
 TEST(Send, PlainHttpGoesThroughTheProxyOfTheEnvironment) {
   FakeHttpServer proxy;
   proxy.serve("http://tessaly.invalid/probe", Reply::ok("via proxy"));

@@ -40,6 +40,12 @@ Reply Reply::redirect(std::string location, int status) {
   return r.header("Location", std::move(location));
 }
 
+Reply Reply::endless(std::size_t bytes, std::string pattern) {
+  Reply r = ok(std::move(pattern));
+  r.flood = bytes;
+  return r;
+}
+
 Reply& Reply::header(std::string name, std::string value) {
   headers.emplace_back(std::move(name), std::move(value));
   return *this;
@@ -137,6 +143,17 @@ struct FakeHttpServer::Impl {
     }
     hres.status = reply.status;
     for (const auto& [k, v] : reply.headers) hres.set_header(k, v);
+    if (reply.flood) {
+      hres.set_chunked_content_provider(
+          shared->content_type, [this, shared, guard, sent = std::size_t{0}](std::size_t, httplib::DataSink& sink) mutable {
+            const Reply& r = *shared;
+            if (sent >= *r.flood || released.is_cancelled()) return false;  // drop the connection
+            if (!sink.write(r.body.data(), r.body.size())) return false;      // the client went away
+            sent += r.body.size();
+            return true;
+          });
+      return;
+    }
     if (reply.body.empty() && !reply.stall_after) {
       hres.set_content("", reply.content_type);
       return;

@@ -24,11 +24,15 @@ struct Reply {
   std::size_t piece_size = 0;                  // body sent in pieces of this size (0: at once)
   std::chrono::milliseconds piece_delay{0};    // pause before each piece
   std::optional<std::size_t> stall_after;      // send this many body bytes, then go silent
+  std::optional<std::size_t> flood;            // send `body` over and over in chunks, with no length declared
 
   static Reply ok(std::string body);
   static Reply json(std::string body);
   static Reply status_only(int status, std::string body = {});
   static Reply redirect(std::string location, int status = 302);
+  // A body that looks endless to the client: `pattern` repeated without a declared length, chunk after
+  // chunk, for as long as the client reads, stopping only after `bytes` (a bound for the machine's sake).
+  static Reply endless(std::size_t bytes, std::string pattern = std::string(64 * 1024, 'x'));
 
   Reply& header(std::string name, std::string value);
   Reply& retry_after(std::string value) { return header("Retry-After", std::move(value)); }
