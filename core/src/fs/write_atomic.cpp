@@ -71,6 +71,10 @@ std::string turn_key(const std::filesystem::path& path) {
 }  // namespace
 
 Status write_atomic(const std::filesystem::path& path, std::string_view bytes) {
+  return write_atomic(path, [bytes](const platform::WriteBytes& write) { return write(bytes); });
+}
+
+Status write_atomic(const std::filesystem::path& path, const platform::FileContent& content) {
   PathTurns::Turn turn(PathTurns::process(), turn_key(path));
 
   const std::filesystem::path parent = path.parent_path();
@@ -81,7 +85,7 @@ Status write_atomic(const std::filesystem::path& path, std::string_view bytes) {
   }
   std::filesystem::path temp = path;
   temp += ".part";
-  return platform::replace_file_durably(path, temp, bytes);
+  return platform::replace_file_durably(path, temp, content);
 }
 
 Status write_atomic_blocking(rt::ThreadPool& blocking, std::filesystem::path path, std::string bytes) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "error/core_error.hpp"
+#include "platform/files.hpp"
 #include "rt/pool.hpp"
 
 namespace tess::fs {
@@ -15,6 +16,9 @@ namespace tess::fs {
 // they never share the temporary file. Failures are `Io` naming the parent folder (creating it), the
 // temporary file (writing it) or the target (replacing it).
 Status write_atomic(const std::filesystem::path& path, std::string_view bytes);
+// The same with content produced piece by piece, so that it is never held whole in memory; a failure of
+// `content` itself is returned as it is.
+Status write_atomic(const std::filesystem::path& path, const platform::FileContent& content);
 
 // write_atomic run on the blocking pool, waiting for it. A task that ends without an answer gives `Io` with
 // an empty path and the task's failure as the cause.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,10 +16,16 @@
 
 namespace tess::platform {
 
+// Takes the next piece of a file's content; a failure to write it names the temporary file.
+using WriteBytes = std::function<Status(std::string_view)>;
+// Produces a file's content piece by piece through the writer it is given; its own failure ends the write.
+using FileContent = std::function<Status(const WriteBytes& write)>;
+
 // The temporary file is created or truncated. Failures name the temporary file (open, write, flush), the
-// target (rename) or the folder (its flush); after a failure before the rename the temporary file is gone.
+// target (rename) or the folder (its flush), or are those of `content`; after a failure before the rename
+// the temporary file is gone.
 Status replace_file_durably(const std::filesystem::path& target, const std::filesystem::path& temp,
-                            std::string_view bytes);
+                            const FileContent& content);
 
 // The file's bytes, or the system's error number.
 std::expected<std::string, int> read_whole_file(const std::filesystem::path& path);

@@ -48,10 +48,14 @@ Status flush_folder(const std::filesystem::path& folder) {
 }  // namespace
 
 Status replace_file_durably(const std::filesystem::path& target, const std::filesystem::path& temp,
-                            std::string_view bytes) {
+                            const FileContent& content) {
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return abandon(-1, temp, io_error(temp, errno));
-  if (int err = write_all(fd, bytes); err != 0) return abandon(fd, temp, io_error(temp, err));
+  const WriteBytes write = [&](std::string_view bytes) -> Status {
+    if (int err = write_all(fd, bytes); err != 0) return fail(io_error(temp, err));
+    return {};
+  };
+  if (auto written = content(write); !written) return abandon(fd, temp, std::move(written.error()));
   if (::fsync(fd) != 0) return abandon(fd, temp, io_error(temp, errno));
   if (::rename(temp.c_str(), target.c_str()) != 0) return abandon(fd, temp, io_error(target, errno));
   ::close(fd);
