@@ -1,6 +1,8 @@
 #include "fs/data_dir.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 
 #include "fs/read_file.hpp"
 #include "fs/safe_path.hpp"
@@ -8,6 +10,18 @@
 namespace tess::fs {
 
 namespace {
+
+constexpr std::string_view kInstanceRecord = "instance.json";
+constexpr std::string_view kPlayerMods = "mods.json";
+constexpr std::string_view kModsLock = "mods.lock.json";
+constexpr std::string_view kModsPending = "mods.pending";
+constexpr std::array<std::string_view, 4> kInstanceOwnFiles{kInstanceRecord, kPlayerMods, kModsLock, kModsPending};
+
+bool same_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+  });
+}
 
 Result<path> under(const path& folder, std::string_view name, std::string_view what) {
   if (Status ok = check_path_component(name, what); !ok) return fail(ok.error());
@@ -79,19 +93,25 @@ Result<path> instance_dir(const path& data, std::string_view mode_id) {
 }
 
 Result<path> instance_record_file(const path& data, std::string_view mode_id) {
-  return in_instance(data, mode_id, "instance.json");
+  return in_instance(data, mode_id, kInstanceRecord);
 }
 Result<path> instance_mods_dir(const path& data, std::string_view mode_id) {
   return in_instance(data, mode_id, "mods");
 }
 Result<path> player_mods_file(const path& data, std::string_view mode_id) {
-  return in_instance(data, mode_id, "mods.json");
+  return in_instance(data, mode_id, kPlayerMods);
 }
 Result<path> mods_lock_file(const path& data, std::string_view mode_id) {
-  return in_instance(data, mode_id, "mods.lock.json");
+  return in_instance(data, mode_id, kModsLock);
 }
 Result<path> mods_pending_file(const path& data, std::string_view mode_id) {
-  return in_instance(data, mode_id, "mods.pending");
+  return in_instance(data, mode_id, kModsPending);
+}
+
+bool is_instance_own_file(const path& relative) {
+  const std::string text = relative.lexically_normal().generic_string();
+  return std::any_of(kInstanceOwnFiles.begin(), kInstanceOwnFiles.end(),
+                     [&](std::string_view name) { return same_ignoring_ascii_case(text, name); });
 }
 
 std::optional<path> installed_java_executable(const path& data, std::string_view component,

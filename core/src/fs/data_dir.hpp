@@ -48,6 +48,10 @@ Result<path> player_mods_file(const path& data, std::string_view mode_id);      
 Result<path> mods_lock_file(const path& data, std::string_view mode_id);        // .../mods.lock.json
 Result<path> mods_pending_file(const path& data, std::string_view mode_id);     // .../mods.pending
 
+// Whether a path relative to an instance folder names one of the four files above, letters of either
+// case (a file system that ignores case would take it for one of them).
+bool is_instance_own_file(const path& relative);
+
 // The Java executable of an installed runtime: the runtime's ".version" marker must hold something other
 // than white space and the executable must exist as a file; none otherwise (an unsafe component included).
 std::optional<path> installed_java_executable(const path& data, std::string_view component,

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <utility>
 
 #include "fs/data_dir.hpp"
@@ -24,8 +25,17 @@ namespace {
 constexpr std::string_view kIndexName = "modrinth.index.json";
 constexpr std::string_view kOverrides = "overrides/";
 constexpr std::string_view kClientOverrides = "client-overrides/";
-// A declared size is only a hint for the first buffer; a lying archive must not make us reserve gigabytes.
-constexpr zip_uint64_t kLargestFirstBuffer = 16u << 20;
+
+// What a pack's archive may unpack to, far above any genuine pack and far below what harms the machine.
+// The network's index weighs 3.5 KiB and a pack of several hundred mods 0.1 MiB.
+constexpr zip_uint64_t kLargestIndex = 8u << 20;
+// Override files are configurations, options and the odd resource or shader pack: tens of MiB at most.
+constexpr zip_uint64_t kLargestOverride = 1ull << 30;
+constexpr zip_uint64_t kLargestOverrides = 4ull << 30;
+// Deflate packs text three to ten times; a file that unpacks to more than a hundred times its packed size
+// is a bomb (zeros pack a thousand times), once it is past a size where that could matter.
+constexpr zip_uint64_t kLargestExpansion = 100;
+constexpr zip_uint64_t kFreelyExpanding = 1u << 20;
 
 std::string zip_code_message(int code) {
   zip_error_t error;
@@ -42,20 +52,35 @@ struct ZipFileCloser {
 };
 using ZipFile = std::unique_ptr<zip_file_t, ZipFileCloser>;
 
-// The whole content of an opened entry, or the reader's message.
-std::expected<std::string, std::string> read_entry(zip* archive, zip_uint64_t index, zip_file_t* file) {
-  std::string content;
+// An entry's sizes as its archive declares them (a lying archive is caught while it unpacks).
+struct DeclaredSizes {
+  zip_uint64_t size = 0;
+  zip_uint64_t packed = 0;
+};
+
+DeclaredSizes declared_sizes(zip* archive, zip_uint64_t index) {
   zip_stat_t stat;
   zip_stat_init(&stat);
-  if (zip_stat_index(archive, index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) != 0) {
-    content.reserve(static_cast<std::size_t>(std::min(stat.size, kLargestFirstBuffer)));
-  }
+  DeclaredSizes sizes;
+  if (zip_stat_index(archive, index, 0, &stat) != 0) return sizes;
+  if ((stat.valid & ZIP_STAT_SIZE) != 0) sizes.size = stat.size;
+  if ((stat.valid & ZIP_STAT_COMP_SIZE) != 0) sizes.packed = stat.comp_size;
+  return sizes;
+}
+
+// Hands the entry's content to `take` piece by piece, stopping with `too_large` once more than `limit`
+// bytes came out whatever the archive declares. Failures of the reader are its message as `Io`.
+Status unpack_entry(zip_file_t* file, const path& at, zip_uint64_t limit, const CoreError& too_large,
+                    const std::function<Status(std::string_view)>& take) {
   char buffer[64 * 1024];
+  zip_uint64_t unpacked = 0;
   for (;;) {
     const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
-    if (n < 0) return std::unexpected(std::string(zip_error_strerror(zip_file_get_error(file))));
-    if (n == 0) return content;
-    content.append(buffer, static_cast<std::size_t>(n));
+    if (n < 0) return fail(io_error_kind(at, zip_error_strerror(zip_file_get_error(file))));
+    if (n == 0) return {};
+    unpacked += static_cast<zip_uint64_t>(n);
+    if (unpacked > limit) return fail(too_large);
+    if (auto taken = take(std::string_view(buffer, static_cast<std::size_t>(n))); !taken) return taken;
   }
 }
 
@@ -63,8 +88,25 @@ CoreError unsafe_path(std::string_view text) { return error::Mods{fmt::format("u
 
 struct OverrideEntry {
   zip_uint64_t index;
+  std::string_view name;  // owned by the open archive
   path relative;
+  DeclaredSizes declared;
 };
+
+// The most an override entry may unpack to, given what it packs to.
+zip_uint64_t override_allowance(const DeclaredSizes& declared) {
+  if (declared.packed >= kLargestOverride / kLargestExpansion) return kLargestOverride;
+  return std::max(kFreelyExpanding, declared.packed * kLargestExpansion);
+}
+
+CoreError override_too_large(const OverrideEntry& entry) {
+  return error::Mods{fmt::format("modpack entry {} is too large: more than {} bytes from {} packed", entry.name,
+                                 override_allowance(entry.declared), entry.declared.packed)};
+}
+
+CoreError overrides_too_large() {
+  return error::Mods{fmt::format("modpack overrides are too large: more than {} bytes in all", kLargestOverrides)};
+}
 
 }  // namespace
 
@@ -112,14 +154,23 @@ Result<PackIndex> read_pack_index(const path& archive) {
   auto opened = open_modpack(archive);
   if (!opened) return fail(std::move(opened.error()));
   zip* z = opened->get();
-  const zip_int64_t index = zip_name_locate(z, std::string(kIndexName).c_str(), 0);
-  if (index < 0) return fail(error::Mods{fmt::format("modpack has no index: {}", archive_message(z))});
-  ZipFile entry(zip_fopen_index(z, static_cast<zip_uint64_t>(index), 0));
+  const zip_int64_t located = zip_name_locate(z, std::string(kIndexName).c_str(), 0);
+  if (located < 0) return fail(error::Mods{fmt::format("modpack has no index: {}", archive_message(z))});
+  const auto index = static_cast<zip_uint64_t>(located);
+  const CoreError too_large = error::Mods{fmt::format("modpack index is too large: more than {} bytes", kLargestIndex)};
+  const DeclaredSizes declared = declared_sizes(z, index);
+  if (declared.size > kLargestIndex) return fail(too_large);
+  ZipFile entry(zip_fopen_index(z, index, 0));
   if (!entry) return fail(error::Mods{fmt::format("modpack has no index: {}", archive_message(z))});
-  auto text = read_entry(z, static_cast<zip_uint64_t>(index), entry.get());
-  if (!text) return fail(io_error_kind(archive, std::move(text.error())));
-  if (!json::detail::valid_utf8(*text)) return fail(io_error_kind(archive, "stream did not contain valid UTF-8"));
-  auto parsed = read_pack_index_json(*text);
+  std::string text;
+  text.reserve(static_cast<std::size_t>(declared.size));
+  auto read = unpack_entry(entry.get(), archive, kLargestIndex, too_large, [&](std::string_view piece) {
+    text.append(piece);
+    return Status{};
+  });
+  if (!read) return fail(std::move(read.error()));
+  if (!json::detail::valid_utf8(text)) return fail(io_error_kind(archive, "stream did not contain valid UTF-8"));
+  auto parsed = read_pack_index_json(text);
   if (!parsed) return fail(json::to_core_error(parsed.error()));
   return std::move(*parsed);
 }
@@ -187,8 +238,10 @@ Result<std::size_t> extract_pack_overrides(const path& archive, const path& inst
   if (!opened) return fail(std::move(opened.error()));
   zip* z = opened->get();
   const zip_int64_t count = zip_get_num_entries(z, 0);
-  // Every name is checked before the first write, so a pack with one bad name leaves the instance as it was.
+  // Every name and declared size is checked before the first write, so a pack with one bad entry leaves
+  // the instance as it was.
   std::vector<OverrideEntry> entries;
+  zip_uint64_t declared_total = 0;
   for (std::string_view prefix : {kOverrides, kClientOverrides}) {
     for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
       const char* raw = zip_get_name(z, i, 0);
@@ -197,18 +250,33 @@ Result<std::size_t> extract_pack_overrides(const path& archive, const path& inst
       if (name.ends_with('/') || name.ends_with('\\') || !name.starts_with(prefix)) continue;
       auto relative = safe_relative_path(name.substr(prefix.size()));
       if (!relative) return fail(std::move(relative.error()));
-      entries.push_back(OverrideEntry{i, std::move(*relative)});
+      if (fs::is_instance_own_file(*relative)) {
+        return fail(error::Mods{fmt::format("modpack overrides may not replace the launcher's own file: {}", name)});
+      }
+      OverrideEntry entry{i, name, std::move(*relative), declared_sizes(z, i)};
+      if (entry.declared.size > override_allowance(entry.declared)) return fail(override_too_large(entry));
+      declared_total += entry.declared.size;
+      if (declared_total > kLargestOverrides) return fail(overrides_too_large());
+      entries.push_back(std::move(entry));
     }
   }
   std::size_t written = 0;
+  zip_uint64_t unpacked_total = 0;
   for (const auto& entry : entries) {
     auto target = fs::confined_join(instance_dir, entry.relative);
     if (!target) return fail(std::move(target.error()));
     ZipFile file(zip_fopen_index(z, entry.index, 0));
     if (!file) return fail(error::Mods{fmt::format("unreadable modpack entry: {}", archive_message(z))});
-    auto content = read_entry(z, entry.index, file.get());
-    if (!content) return fail(io_error_kind(*target, std::move(content.error())));
-    if (auto ok = fs::write_atomic(*target, *content); !ok) return fail(std::move(ok.error()));
+    // Streamed into the file, so neither a large entry nor a lying one is ever held in memory.
+    auto copied = fs::write_atomic(*target, [&](const platform::WriteBytes& write) {
+      return unpack_entry(file.get(), *target, override_allowance(entry.declared), override_too_large(entry),
+                          [&](std::string_view piece) -> Status {
+                            unpacked_total += piece.size();
+                            if (unpacked_total > kLargestOverrides) return fail(overrides_too_large());
+                            return write(piece);
+                          });
+    });
+    if (!copied) return fail(std::move(copied.error()));
     ++written;
   }
   return written;

@@ -50,8 +50,9 @@ using ZipArchive = std::unique_ptr<zip, ZipCloser>;
 
 // `Io` when the file cannot be opened, `Mods` "{path} is not a readable modpack: {reason}" when it is no ZIP.
 Result<ZipArchive> open_modpack(const path& archive);
-// modrinth.index.json of the archive: `Mods` "modpack has no index: {}" without it, `Io` (the archive) when it
-// cannot be read or is not UTF-8, `InvalidData` when it does not parse.
+// modrinth.index.json of the archive: `Mods` "modpack has no index: {}" without it, `Mods` when it unpacks
+// past its cap (whatever its declared size), `Io` (the archive) when it cannot be read or is not UTF-8,
+// `InvalidData` when it does not parse.
 Result<PackIndex> read_pack_index(const path& archive);
 
 // The value of that exact key of the index's dependencies.
@@ -70,8 +71,10 @@ Status check_pack_paths(const PackIndex& index);
 std::optional<std::string> project_id_from_url(std::string_view url);
 
 // Writes the archive's "overrides/" files, then its "client-overrides/" files (which win), into the
-// instance, each through write_atomic; returns how many were written. Every entry name is checked before
-// anything is written, so an archive naming one unsafe path writes nothing.
+// instance, each streamed through write_atomic; returns how many were written. Every entry name and
+// declared size is checked before anything is written, so an archive naming one unsafe path, one of the
+// launcher's own files of the instance, or a size past the caps writes nothing. The caps (each file, all
+// of them, and how much a file may expand) hold while unpacking too, whatever the archive declares: `Mods`.
 Result<std::size_t> extract_pack_overrides(const path& archive, const path& instance_dir);
 
 // The file names of the lock's pack mods: "pack" entries under "mods/", without that prefix, in lock order.

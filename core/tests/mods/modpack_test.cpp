@@ -1,6 +1,11 @@
 #include "mods/modpack.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
 
 #include "support.hpp"
 
@@ -24,6 +29,41 @@ std::string index_json(const std::vector<std::pair<std::string, std::string>>& f
            files[i].second + R"("],"fileSize":10})";
   }
   return out + "]}";
+}
+
+// The archive with the declared sizes of the entries named rewritten in its central directory (and the
+// unpacked size in their local headers too), as a hostile archive would: libzip trusts them when it lists
+// the entries and unpacks every byte of the data whatever they say.
+std::string with_declared_sizes(std::string zip, const std::vector<std::string_view>& names, std::uint32_t size,
+                                std::optional<std::uint32_t> packed = {}) {
+  const auto get16 = [&](std::size_t at) {
+    return static_cast<std::size_t>(static_cast<unsigned char>(zip[at])) |
+           static_cast<std::size_t>(static_cast<unsigned char>(zip[at + 1])) << 8;
+  };
+  const auto put32 = [&](std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) zip[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  const auto named = [&](std::size_t name_at, std::size_t length) {
+    return std::find(names.begin(), names.end(), std::string_view(zip).substr(name_at, length)) != names.end();
+  };
+  for (std::size_t at = 0; at + 46 < zip.size(); ++at) {
+    if (zip.compare(at, 4, "PK\x03\x04") == 0 && named(at + 30, get16(at + 26))) put32(at + 22, size);
+    if (zip.compare(at, 4, "PK\x01\x02") == 0 && named(at + 46, get16(at + 28))) {
+      put32(at + 24, size);
+      if (packed) put32(at + 20, *packed);
+    }
+  }
+  return zip;
+}
+
+// Every file below `root`, as paths relative to it.
+std::vector<std::string> files_below(const std::filesystem::path& root) {
+  std::vector<std::string> out;
+  if (!std::filesystem::exists(root)) return out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    if (e.is_regular_file()) out.push_back(std::filesystem::relative(e.path(), root).generic_string());
+  }
+  return out;
 }
 
 TEST(Modpack, SafeRelativePaths) {
@@ -161,6 +201,75 @@ TEST(Modpack, AnOverrideThroughALinkOutOfTheInstanceIsRefused) {
   auto written = extract_pack_overrides(dir / "p.mrpack", instance);
   ASSERT_FALSE(written);
   EXPECT_FALSE(std::filesystem::exists(dir / "outside" / "a.json"));
+}
+
+// Overrides may not touch the files the launcher keeps in the instance, under any spelling.
+TEST(Modpack, OverridesNamingTheLaunchersOwnFilesRefuseThePack) {
+  for (std::string own : {"overrides/mods.json", "overrides/./instance.json", "client-overrides/mods.lock.json",
+                          "overrides/MODS.PENDING", "client-overrides/config/../mods.json"}) {
+    SCOPED_TRACE(own);
+    tess::test::TempDir dir;
+    const auto instance = dir / "instances" / "survie";
+    write_file(instance / "mods.json", "mine");
+    write_file(dir / "p.mrpack", zip_bytes({{"modrinth.index.json", index_json({})},
+                                            {"overrides/options.txt", "first"},
+                                            {own, "hostile"}}));
+    auto written = extract_pack_overrides(dir / "p.mrpack", instance);
+    ASSERT_FALSE(written);
+    EXPECT_TRUE(written.error().is<error::Mods>()) << core_error_display(written.error());
+    EXPECT_EQ(files_below(instance), std::vector<std::string>{"mods.json"});
+    EXPECT_EQ(read_file(instance / "mods.json"), "mine");
+  }
+  // The same names deeper in the instance belong to the game and its mods.
+  tess::test::TempDir dir;
+  const auto instance = dir / "instances" / "survie";
+  write_file(dir / "p.mrpack", zip_bytes({{"modrinth.index.json", index_json({})}, {"overrides/config/mods.json", "{}"}}));
+  auto written = extract_pack_overrides(dir / "p.mrpack", instance);
+  ASSERT_TRUE(written) << core_error_display(written.error());
+  EXPECT_EQ(read_file(instance / "config" / "mods.json"), "{}");
+}
+
+// A small archive may not unpack into a huge index or huge files, whatever sizes it declares; what it
+// refuses before unpacking leaves the instance as it was.
+TEST(Modpack, ArchiveBombsAreRefused) {
+  tess::test::TempDir dir;
+  const auto instance = dir / "instances" / "survie";
+  const std::string padded_index = index_json({}) + std::string(9u << 20, ' ');  // still valid JSON
+  const std::string zeros(16u << 20, '\0');
+  const std::string bomb = zip_bytes({{"modrinth.index.json", padded_index}, {"overrides/options.txt", "first"},
+                                      {"overrides/zeros.bin", zeros}});
+  ASSERT_LT(bomb.size(), 1u << 20);
+  for (const auto& [name, bytes] : {std::pair{"honest", bomb}, std::pair{"lying", with_declared_sizes(bomb, {"modrinth.index.json", "overrides/zeros.bin"}, 1000)}}) {
+    SCOPED_TRACE(name);
+    write_file(dir / name, bytes);
+    auto index = read_pack_index(dir / name);
+    ASSERT_FALSE(index);
+    EXPECT_EQ(core_error_display(index.error()), "mods error: modpack index is too large: more than 8388608 bytes");
+
+    auto written = extract_pack_overrides(dir / name, instance);
+    ASSERT_FALSE(written);
+    EXPECT_TRUE(core_error_display(written.error()).starts_with("mods error: modpack entry overrides/zeros.bin is too large"))
+        << core_error_display(written.error());
+    EXPECT_FALSE(std::filesystem::exists(instance / "zeros.bin"));
+    for (const auto& file : files_below(instance)) EXPECT_EQ(file, "options.txt") << "nothing else, no temporary file";
+  }
+
+  // Sizes that each pass but together go past what a pack may unpack to.
+  const std::string many = with_declared_sizes(
+      zip_bytes({{"overrides/a", "a"}, {"overrides/b", "b"}, {"overrides/c", "c"}, {"overrides/d", "d"}, {"overrides/e", "e"}}),
+      {"overrides/a", "overrides/b", "overrides/c", "overrides/d", "overrides/e"}, 1u << 30, 20u << 20);
+  write_file(dir / "many", many);
+  auto written = extract_pack_overrides(dir / "many", instance);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(core_error_display(written.error()), "mods error: modpack overrides are too large: more than 4294967296 bytes in all");
+
+  // A genuine pack's text files expand a few times and are taken whole.
+  std::string config;
+  for (std::uint32_t i = 0; config.size() < (3u << 20); ++i) config += fmt::format("option.{} = {}\n", i, i * 2654435761u);
+  write_file(dir / "fine", zip_bytes({{"overrides/config/big.toml", config}}));
+  auto fine = extract_pack_overrides(dir / "fine", instance);
+  ASSERT_TRUE(fine) << core_error_display(fine.error());
+  EXPECT_EQ(read_file(instance / "config" / "big.toml"), config);
 }
 
 struct PackRelease {
