@@ -29,6 +29,16 @@ bool modrinth_unreachable(const CoreError& e) {
   return e.is<error::Network>() || e.is<error::HttpStatus>() || e.is<error::Unreachable>();
 }
 
+// Why the cached pack is replayed: Modrinth could not be reached, or it answered with a release that was
+// refused (unsafe, too large, not what it claims to be), or something else failed on the way.
+std::string_view replay_warning(const CoreError& e) {
+  if (modrinth_unreachable(e)) return "Modrinth unreachable, replaying the cached pack";
+  if (e.is<error::Mods>() || e.is<error::InvalidData>() || e.is<error::Integrity>()) {
+    return "modpack release refused, replaying the cached pack";
+  }
+  return "modpack step failed, replaying the cached pack";
+}
+
 // The previous pack, when the lock was made for this game version and its archive is still cached.
 std::optional<FetchedPack> cached_pack(const std::filesystem::path& data, const std::optional<ModsLock>& previous,
                                        std::string_view game_version) {
@@ -45,8 +55,7 @@ Result<FetchedPack> modpack_or_replay(const ModrinthClient& client, const std::f
   if (fetched) return fetched;
   std::optional<FetchedPack> replay = cached_pack(data, previous, game_version);
   if (!replay) return fetched;
-  log::warn(kTarget, "Modrinth unreachable, replaying the cached pack",
-            {{"error", core_error_display(fetched.error())}});
+  log::warn(kTarget, std::string(replay_warning(fetched.error())), {{"error", core_error_display(fetched.error())}});
   auto index = read_pack_index(replay->archive);
   if (!index) return fail(index.error());
   replay->index = std::move(*index);

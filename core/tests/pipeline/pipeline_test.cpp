@@ -167,6 +167,28 @@ TEST(InstallPipeline, ModrinthDownReplaysThePreviousLockAndStillInstalls) {
   EXPECT_EQ(install::test::read_file(rig.instance() / "config" / "tessaly.properties"), "hud=on\n");
 }
 
+// A newer release that the launcher refuses is no Modrinth outage: the cached pack is replayed and the
+// warning says the release was refused, and why.
+TEST(InstallPipeline, ARefusedPackReleaseReplaysTheCachedPackAndSaysWhy) {
+  NetworkRig rig;
+  ASSERT_TRUE(rig.install());
+  const auto before = rig.lock();
+  ASSERT_TRUE(before);
+  rig.net.publish_pack({"pk666", "6.6.6", "2024-08-01T00:00:00Z", {{"../escape.jar", "EsCaPe01", "x"}}, {}});
+
+  tess::test::LogCapture logs;
+  auto replayed = rig.install();
+  ASSERT_TRUE(replayed) << core_error_display(replayed.error());
+  EXPECT_FALSE(has_warning(logs, "tess_core::mods", "Modrinth unreachable, replaying the cached pack"));
+  std::optional<std::string> why;
+  for (const log::Event& e : logs.events(log::Level::Warn, "tess_core::mods")) {
+    if (e.message == "modpack release refused, replaying the cached pack" && e.field("error")) why = *e.field("error");
+  }
+  EXPECT_EQ(why, "mods error: unsafe path in modpack: ../escape.jar");
+  EXPECT_EQ(rig.lock()->pack, before->pack);
+  EXPECT_FALSE(std::filesystem::exists(rig.instance().parent_path() / "escape.jar"));
+}
+
 TEST(InstallPipeline, ModrinthDownOnAFirstInstallFailsAndWritesNothingInTheInstance) {
   NetworkRig rig;
   rig.net.take_modrinth_down();
