@@ -80,7 +80,7 @@ int run(std::vector<std::string> args, char** argv) {
 #ifdef TESS_TEST_HOOKS
   const TestHooks hooks = take_test_hooks(args);
 #endif
-  auto channel = instance_channel_dir();
+  auto channel = instance_channel_dir(tess::platform::process_env());
   if (!channel) return fail(channel.error());
   auto instance = SingleInstance::claim(*channel);
   if (!instance) return fail(instance.error());

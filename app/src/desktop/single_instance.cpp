@@ -24,7 +24,7 @@ constexpr std::string_view kShow = "show\n";
 std::string errno_text(const std::string& what) { return what + ": " + std::strerror(errno); }
 
 // Makes `dir` (mode 0700) or checks the one that exists: a real folder of this user, private.
-std::expected<void, std::string> private_dir(const std::filesystem::path& dir) {
+std::expected<std::filesystem::path, std::string> private_dir(const std::filesystem::path& dir) {
   if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(errno_text("cannot create " + dir.string()));
   struct stat st {};
   if (lstat(dir.c_str(), &st) != 0) return std::unexpected(errno_text("cannot inspect " + dir.string()));
@@ -33,6 +33,19 @@ std::expected<void, std::string> private_dir(const std::filesystem::path& dir) {
   }
   if ((st.st_mode & 0777) != 0700 && chmod(dir.c_str(), 0700) != 0) {
     return std::unexpected(errno_text("cannot make " + dir.string() + " private"));
+  }
+  return dir;
+}
+
+// A folder to make the channel's folder in: one of this user (links followed) that no other user may
+// write to, so that nobody else can make, replace or rename what is inside. A folder writable by the
+// user's own group passes (a umask of 002 gives every user a group of their own).
+std::expected<void, std::string> private_base(const std::filesystem::path& dir) {
+  struct stat st {};
+  if (stat(dir.c_str(), &st) != 0) return std::unexpected(errno_text("cannot inspect " + dir.string()));
+  const bool others_write = (st.st_mode & S_IWOTH) != 0 || ((st.st_mode & S_IWGRP) != 0 && st.st_gid != getgid());
+  if (!S_ISDIR(st.st_mode) || st.st_uid != getuid() || others_write) {
+    return std::unexpected(dir.string() + " is not a folder that only this user may write to");
   }
   return {};
 }
@@ -96,16 +109,19 @@ struct SingleInstance::State {
   }
 };
 
-std::expected<std::filesystem::path, std::string> instance_channel_dir() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime != nullptr && runtime[0] == '/') {
-    const std::filesystem::path dir = std::filesystem::path(runtime) / "com.tessaly.launcher";
-    if (auto ok = private_dir(dir); !ok) return std::unexpected(ok.error());
-    return dir;
+std::expected<std::filesystem::path, std::string> instance_channel_dir(const platform::EnvLookup& env) {
+  const std::string name(platform::kAppIdentifier);
+  const auto runtime = env("XDG_RUNTIME_DIR");
+  if (runtime && std::filesystem::path(*runtime).is_absolute() && private_base(*runtime)) {
+    return private_dir(std::filesystem::path(*runtime) / name);
   }
-  const std::filesystem::path dir = "/tmp/tess-launcher-" + std::to_string(getuid());
-  if (auto ok = private_dir(dir); !ok) return std::unexpected(ok.error());
-  return dir;
+  const auto cache = platform::cache_home(env);
+  if (!cache) return std::unexpected("no private folder for the single-instance channel: HOME is not set");
+  if (mkdir(cache->c_str(), 0700) != 0 && errno != EEXIST) {
+    return std::unexpected(errno_text("cannot create " + cache->string()));
+  }
+  if (auto ok = private_base(*cache); !ok) return std::unexpected(ok.error());
+  return private_dir(*cache / (name + "-instance"));
 }
 
 SingleInstance::SingleInstance(std::unique_ptr<State> state) : state_(std::move(state)) {}

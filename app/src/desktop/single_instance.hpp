@@ -10,11 +10,15 @@
 #include <optional>
 #include <string>
 
+#include "platform/folders.hpp"
+
 namespace tess::desktop {
 
 // The private folder of the channel, made (0700) when missing; refused when it is a link, not a folder,
-// or owned by another user. Without a usable $XDG_RUNTIME_DIR: /tmp/tess-launcher-<uid>.
-std::expected<std::filesystem::path, std::string> instance_channel_dir();
+// or owned by another user. It lies in $XDG_RUNTIME_DIR when that is a folder of this user that nobody
+// else may write to, else in the user's cache folder under the same condition ("<identifier>-instance",
+// apart from the cache the purge removes); never in a folder shared with other users.
+std::expected<std::filesystem::path, std::string> instance_channel_dir(const platform::EnvLookup& env);
 
 class SingleInstance {
  public:

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -89,13 +91,21 @@ TEST(SingleInstance, SecondClaimAsksTheFirstToShowItsWindow) {
   EXPECT_TRUE(third->has_value());
 }
 
+// An environment holding only the variables given.
+platform::EnvLookup env_of(std::map<std::string, std::string, std::less<>> vars) {
+  return [vars = std::move(vars)](std::string_view name) -> std::optional<std::string> {
+    auto found = vars.find(name);
+    if (found == vars.end()) return std::nullopt;
+    return found->second;
+  };
+}
+
 TEST(SingleInstance, ChannelFolderIsPrivate) {
   TempDir dir;
-  const char* saved = std::getenv("XDG_RUNTIME_DIR");
-  const std::string restore = saved ? saved : "";
-  setenv("XDG_RUNTIME_DIR", dir.path.c_str(), 1);
+  const auto env = env_of({{"XDG_RUNTIME_DIR", dir.path.string()}});
+  chmod(dir.path.c_str(), 0700);
 
-  auto made = instance_channel_dir();
+  auto made = instance_channel_dir(env);
   ASSERT_TRUE(made.has_value()) << made.error();
   EXPECT_EQ(*made, dir.path / "com.tessaly.launcher");
   struct stat st {};
@@ -103,16 +113,51 @@ TEST(SingleInstance, ChannelFolderIsPrivate) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 
   chmod(made->c_str(), 0755);  // loosened by someone: made private again
-  ASSERT_TRUE(instance_channel_dir().has_value());
+  ASSERT_TRUE(instance_channel_dir(env).has_value());
   ASSERT_EQ(stat(made->c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 
   fs::remove(*made);
   fs::create_directory_symlink(dir.path, *made);  // a link planted in its place is refused
-  EXPECT_FALSE(instance_channel_dir().has_value());
+  EXPECT_FALSE(instance_channel_dir(env).has_value());
+}
 
-  if (saved) setenv("XDG_RUNTIME_DIR", restore.c_str(), 1);
-  else unsetenv("XDG_RUNTIME_DIR");
+// The channel never lies in a folder that another user owns or may write to (where they could take its
+// place first): without a runtime folder of the user's own, it goes to the user's cache folder.
+TEST(SingleInstance, ChannelFolderIsNeverInASharedFolder) {
+  TempDir dir;
+  const fs::path cache = dir.path / "cache";
+  const fs::path shared = dir.path / "shared";  // like /tmp
+  fs::create_directory(shared);
+  chmod(shared.c_str(), 01777);
+  fs::path foreign = dir.path / "foreign";  // another user's own runtime folder
+  if (getuid() == 0) {
+    fs::create_directory(foreign);
+    chmod(foreign.c_str(), 0700);
+    ASSERT_EQ(chown(foreign.c_str(), 65534, 65534), 0);
+  } else {
+    foreign = "/";
+  }
+  const std::optional<std::string> runtimes[] = {std::nullopt, shared.string(), foreign.string(), "run/user/1000"};
+  for (const auto& runtime : runtimes) {
+    SCOPED_TRACE(runtime.value_or("(unset)"));
+    std::map<std::string, std::string, std::less<>> vars{{"HOME", dir.path.string()}, {"XDG_CACHE_HOME", cache.string()}};
+    if (runtime) vars.emplace("XDG_RUNTIME_DIR", *runtime);
+    auto made = instance_channel_dir(env_of(vars));
+    ASSERT_TRUE(made.has_value()) << made.error();
+    EXPECT_EQ(*made, cache / "com.tessaly.launcher-instance");
+    struct stat st {};
+    ASSERT_EQ(lstat(made->c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, getuid());
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_FALSE(fs::exists(shared / "com.tessaly.launcher"));
+  }
+
+  // A cache folder that others may write to is no better: a clear refusal.
+  chmod(cache.c_str(), 0777);
+  auto refused = instance_channel_dir(env_of({{"HOME", dir.path.string()}, {"XDG_CACHE_HOME", cache.string()}}));
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), cache.string() + " is not a folder that only this user may write to");
 }
 
 // ---- launch at login ---------------------------------------------------------------------------
