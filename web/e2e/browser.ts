@@ -5,8 +5,15 @@ import { join } from 'node:path';
 import { chromium, type BrowserContext, type Page } from 'playwright-core';
 import { inject } from 'vitest';
 
+export interface OpenOptions {
+  /** Commands whose calls wait, from the page's start, until the test releases them. */
+  held?: string[];
+  /** Timers and clocks of the page run only as the test advances them (page.clock). */
+  fakeClock?: boolean;
+}
+
 export interface Browser {
-  open(path: string, answers?: Record<string, unknown>): Promise<Page>;
+  open(path: string, answers?: Record<string, unknown>, options?: OpenOptions): Promise<Page>;
   close(): Promise<void>;
 }
 
@@ -20,22 +27,29 @@ declare global {
     __bridge_calls: BridgeCall[];
     __bridge_answers: Record<string, unknown>;
     __bridge_failures: Record<string, unknown>;
+    __bridge_held: string[];
+    __bridge_waiting: { cmd: string; args: Record<string, unknown>; answer: (reply: unknown) => void }[];
     __policy_violations: string[];
   }
 }
 
 // What the native side does for the page: answers by command name in the reply envelope, and
-// "Command {} not found" for the rest.
-function install_bridge(answers: Record<string, unknown>): void {
+// "Command {} not found" for the rest. Calls of a held command wait until the test releases them.
+function install_bridge({ answers, held }: { answers: Record<string, unknown>; held: string[] }): void {
   window.__bridge_calls = [];
   window.__bridge_answers = answers;
   window.__bridge_failures = {};
+  window.__bridge_held = held;
+  window.__bridge_waiting = [];
   window.__policy_violations = [];
   document.addEventListener('securitypolicyviolation', (event) =>
     window.__policy_violations.push(`${event.violatedDirective} ${event.blockedURI}`),
   );
   const post = async (message: BridgeCall) => {
     window.__bridge_calls.push(message);
+    if (window.__bridge_held.includes(message.cmd)) {
+      return new Promise((answer) => window.__bridge_waiting.push({ ...message, answer }));
+    }
     const scripted = window.__bridge_answers;
     if (Object.hasOwn(window.__bridge_failures, message.cmd)) return { err: window.__bridge_failures[message.cmd] };
     return Object.hasOwn(scripted, message.cmd) ? { ok: scripted[message.cmd] } : { err: `Command ${message.cmd} not found` };
@@ -62,10 +76,11 @@ export async function launch_browser(): Promise<Browser> {
   await context.route(/^https?:\/\/(?!127\.0\.0\.1[:/])/, (route) => route.abort());
   const base_url = inject('base_url');
   return {
-    async open(path, answers = {}) {
+    async open(path, answers = {}, options = {}) {
       const page = await context.newPage();
       page.on('pageerror', (error) => console.error(`page error in ${path}:`, error));
-      await page.addInitScript(install_bridge, answers);
+      if (options.fakeClock) await page.clock.install();
+      await page.addInitScript(install_bridge, { answers, held: options.held ?? [] });
       await page.goto(base_url + path);
       return page;
     },
@@ -105,4 +120,25 @@ export function policy_violations(page: Page): Promise<string[]> {
 /** Delivers an event the way the native side does. */
 export function native_event(page: Page, name: string, payload: unknown): Promise<void> {
   return page.evaluate(([n, p]) => window.__tess_event?.(n as string, p), [name, payload] as const);
+}
+
+/** Answers the oldest waiting call of a held command whose arguments include `args`, once one has
+ *  come. The command stays held. */
+export async function release(page: Page, cmd: string, value: unknown, args: Record<string, unknown> = {}): Promise<void> {
+  await page.waitForFunction(
+    ([c, a, v]) => {
+      const index = window.__bridge_waiting.findIndex(
+        (call) => call.cmd === c && Object.entries(a).every(([key, wanted]) => call.args[key] === wanted),
+      );
+      if (index < 0) return false;
+      window.__bridge_waiting.splice(index, 1)[0]?.answer({ ok: v });
+      return true;
+    },
+    [cmd, args, value] as const,
+  );
+}
+
+/** Waits until what the page was handed has been drawn. */
+export function settle(page: Page): Promise<void> {
+  return page.evaluate(() => new Promise<void>((done) => requestAnimationFrame(() => requestAnimationFrame(() => done()))));
 }

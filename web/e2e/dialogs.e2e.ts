@@ -389,7 +389,13 @@ describe('install wizard and import dialog', () => {
   });
 
   it('starts the plain install at once when nothing was found, and tells a failed install', async () => {
-    const page = await open_page({ ...answers, get_options_sources: [], packs_sources: [], mods_import_sources: [] });
+    const page = await open_page({
+      ...answers,
+      get_modes: [mode('sky', 'Skyblock', { accent: '#3fa9f5' })],
+      get_options_sources: [],
+      packs_sources: [],
+      mods_import_sources: [],
+    });
     await page.click('#open-install');
     const wizard = page.getByRole('dialog', { name: 'Skyblock' });
     await page.waitForFunction(() => window.__bridge_calls.some((call) => call.cmd === 'install'));
@@ -403,6 +409,12 @@ describe('install wizard and import dialog', () => {
     });
     await wizard.getByRole('heading', { name: 'Pas cette fois.' }).waitFor();
     expect(await wizard.getByRole('alert').textContent()).toBe("Le jeu n'a pas pu être installé. Réessaie depuis Installer.");
+    // The wizard covers the whole window, opaque, in the mode's own accent.
+    const surface = await wizard.locator('..').evaluate((element) => {
+      const style = getComputedStyle(element);
+      return [style.getPropertyValue('--accent').trim(), style.backgroundColor];
+    });
+    expect(surface).toEqual(['#3fa9f5', 'rgb(18, 10, 16)']);
     expect(await wizard.getByRole('button', { name: 'Jouer' }).count()).toBe(0);
   });
 

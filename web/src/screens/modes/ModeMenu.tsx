@@ -70,7 +70,10 @@ export function ModeMenu({ mode }: { mode: GameMode }) {
   if (!mode_menu_shown(facts) && !confirming) return null;
   const idle = mode_is_idle(facts.game);
 
+  // The focus goes back to the gear before the menu goes, so that a dialog opened from the menu gives
+  // it back to the gear when it closes.
   const choose = (action: () => void) => () => {
+    trigger.current?.focus();
     close();
     action();
   };

@@ -84,7 +84,8 @@ function ModeTile({ mode, index, selected, intro, onKey }: { mode: GameMode; ind
       initial={intro ? { opacity: 0, x: -18 } : false}
       animate={{ opacity: 1, x: 0, scale: dragging ? 1.03 : 1, transition: { delay: intro ? 0.7 + index * 0.07 : 0 } }}
       className="relative list-none"
-      style={{ boxShadow: dragging ? 'var(--shadow)' : undefined, borderRadius: 18 }}
+      // "none" rather than no value: motion keeps the last value of a style key that goes away.
+      style={{ boxShadow: dragging ? 'var(--shadow)' : 'none', borderRadius: 18 }}
     >
       {selected && (
         <motion.span

@@ -29,7 +29,7 @@ function AccountRow({ account, active, onPick, onRemove }: { account: Account; a
           <span className="truncate font-semibold text-[var(--ink)]">{account.username}</span>
           <span className="text-[12px] text-[var(--ink-3)]">{account.kind === 'offline' ? 'Hors ligne' : 'Microsoft'}</span>
         </span>
-        {active && <Check size={16} className="shrink-0 !text-[var(--brand-gold)]" aria-label="Compte actif" />}
+        {active && <Check size={16} className="shrink-0 text-[var(--brand-gold)]" aria-label="Compte actif" />}
       </button>
       <button
         type="button"
@@ -141,8 +141,8 @@ export function AccountMenu() {
               openDialog({ kind: 'account' });
             }}
           >
-            <span className="flex size-8 items-center justify-center rounded-lg bg-[var(--brand-orange)] !text-[#120a10]">
-              <Plus size={16} />
+            <span className="flex size-8 items-center justify-center rounded-lg bg-[var(--brand-orange)]">
+              <Plus size={16} className="text-[#120a10]" />
             </span>
             Ajouter un compte
           </button>

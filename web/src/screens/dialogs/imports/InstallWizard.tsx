@@ -2,7 +2,8 @@
 // it, choose, or start from nothing, then installs the game and runs the chosen imports.
 import { ArrowLeft, Check, Download, FileText, Image, LoaderCircle, Package, Play, Sparkles, X } from 'lucide-react';
 import { AnimatePresence, motion } from 'motion/react';
-import { useEffect, useId, useRef, useState, type ReactNode } from 'react';
+import { useEffect, useId, useRef, useState, type CSSProperties, type ReactNode } from 'react';
+import { createPortal } from 'react-dom';
 import { art_url } from '../../../api/helpers';
 import { LauncherApi } from '../../../api/launcher_api';
 import type { GameMode, PackImportFailure } from '../../../api/types';
@@ -296,13 +297,19 @@ export function InstallWizard({ open, mode, onClose }: InstallWizardProps) {
     body = <DoneView run={run} mode={mode} onClose={onClose} />;
   }
 
-  return (
+  // Drawn into the page body over the whole window, opaque, in the mode's accent.
+  const surface = {
+    '--accent': mode.accent,
+    '--accent-glow': `${mode.accent}99`,
+    background: `radial-gradient(circle at 50% 20%, color-mix(in srgb, ${mode.accent} 30%, transparent), transparent 70%), var(--bg-0)`,
+  } as CSSProperties;
+  return createPortal(
     <AnimatePresence>
       {open && (
         <motion.div
           key="wizard"
           className="fixed inset-0 z-50 flex items-center justify-center"
-          style={{ background: `radial-gradient(circle at 50% 20%, color-mix(in srgb, ${mode.accent} 30%, transparent), #120a10f2 70%)` }}
+          style={surface}
           initial={{ opacity: 0 }}
           animate={{ opacity: 1 }}
           exit={{ opacity: 0 }}
@@ -329,7 +336,8 @@ export function InstallWizard({ open, mode, onClose }: InstallWizardProps) {
           </div>
         </motion.div>
       )}
-    </AnimatePresence>
+    </AnimatePresence>,
+    document.body,
   );
 }
 

@@ -1,0 +1,119 @@
+// Flows of the main window, each on a fresh page of its own with the scripted native side.
+import type { Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Account, Settings } from '../src/api/types';
+import { bridge_calls, launch_browser, type Browser, type OpenOptions } from './browser';
+import { mode } from './fixtures';
+
+let browser: Browser;
+
+beforeAll(async () => {
+  browser = await launch_browser();
+});
+afterAll(() => browser.close());
+
+const ZOE: Account = { kind: 'offline', username: 'Zoé', uuid: 'u1' };
+const MAX: Account = { kind: 'offline', username: 'Max', uuid: 'u2' };
+const LEA: Account = { kind: 'microsoft', username: 'Léa', uuid: 'u3' };
+
+const SETTINGS: Settings = {
+  memoryAuto: true,
+  maxMemoryMb: 4096,
+  perMode: {},
+  modeOrder: ['sky', 'cave', 'ile'],
+  launchAtLogin: true,
+  closeToTray: true,
+  discordPresence: true,
+};
+
+async function open_main(answers: Record<string, unknown> = {}, options: OpenOptions = {}): Promise<Page> {
+  const page = await browser.open(
+    '/index.html',
+    {
+      get_modes: [mode('sky', 'Skyblock'), mode('cave', 'Cavernes'), mode('ile', 'Île')],
+      get_accounts: { active: 'u1', accounts: [ZOE, MAX, LEA] },
+      get_settings: SETTINGS,
+      get_game: null,
+      get_install_status: { state: 'ready' },
+      get_playtime: 0,
+      get_player_counts: { players: {}, status: {} },
+      get_discord_online: null,
+      get_feed: [],
+      get_mode_news: { synced: true, items: [] },
+      get_memory_budget: { totalMb: 16384, maxMb: 12288 },
+      get_launcher_version: '0.1.16',
+      set_mode_order: null,
+      set_settings: SETTINGS,
+      'window.is_maximized': false,
+      ...answers,
+    },
+    options,
+  );
+  await page.locator('li[data-mode="sky"]').waitFor();
+  return page;
+}
+
+async function commands(page: Page, cmd: string): Promise<Record<string, unknown>[]> {
+  return (await bridge_calls(page)).filter((call) => call.cmd === cmd).map((call) => call.args);
+}
+
+const panel = (page: Page) => page.locator('main section');
+const gear = (page: Page) => page.getByRole('button', { name: 'Réglages de Skyblock' });
+
+describe('mode menu', () => {
+  it('gives the focus back to the gear when a dialog opened from its menu closes', async () => {
+    const page = await open_main();
+    await gear(page).click();
+    await page.getByRole('menuitem', { name: 'Personnalisation' }).click();
+    await page.getByRole('dialog', { name: 'Personnaliser Skyblock' }).waitFor();
+    await page.keyboard.press('Escape');
+    await page.getByRole('dialog').waitFor({ state: 'detached' });
+    expect(await page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe('Réglages de Skyblock');
+  });
+
+});
+
+describe('theme and markup', () => {
+  const style = (page: Page, selector: string, property: string) =>
+    page.locator(selector).first().evaluate((element, key) => getComputedStyle(element).getPropertyValue(key), property);
+
+  it("draws the markup's sizes, spacing and type over the theme's classes", async () => {
+    const page = await open_main({ mods_overview: { minecraft: '1.21.4', loader: null, pack: null, installed: [], manual: [], pending: false } });
+    const square = await gear(page).boundingBox();
+    expect([square?.width, square?.height]).toEqual([62, 62]);
+    const account = page.getByTestId('account-name').locator('..');
+    expect(await account.evaluate((button) => [getComputedStyle(button).fontSize, getComputedStyle(button).fontWeight])).toEqual([
+      '13.5px',
+      '600',
+    ]);
+    expect(await style(page, 'li[data-mode="sky"] button', 'padding')).toBe('10px');
+    expect(await style(page, 'li[data-mode="sky"] button', 'cursor')).toBe('grab');
+
+    await page.getByRole('button', { name: 'Paramètres' }).click();
+    expect(await style(page, '[role="switch"]', 'padding')).toBe('12px 16px');
+    await page.keyboard.press('Escape');
+
+    await panel(page).getByRole('button', { name: 'Mods' }).click();
+    const tab = page.getByRole('tab', { name: 'Explorer' });
+    expect(await tab.evaluate((element) => [getComputedStyle(element).padding, getComputedStyle(element).borderColor])).toEqual([
+      '10px 12px',
+      'rgba(0, 0, 0, 0)',
+    ]);
+    // The chosen section's gold bar shows beside its icon, inside the tab.
+    expect(await tab.evaluate((element) => getComputedStyle(element, '::before').backgroundColor)).toBe('rgb(245, 197, 66)');
+  });
+
+  it('lets the rail tile go back to its place, without the drag shadow, once dropped', async () => {
+    const page = await open_main();
+    const tile = page.locator('li[data-mode="ile"]');
+    const box = await tile.boundingBox();
+    if (!box) throw new Error('no tile');
+    await page.mouse.move(box.x + 40, box.y + box.height / 2);
+    await page.mouse.down();
+    for (let step = 1; step <= 10; step += 1) await page.mouse.move(box.x + 40, box.y + box.height / 2 - step * 12);
+    await expect.poll(() => tile.evaluate((item) => getComputedStyle(item).boxShadow)).not.toBe('none');
+    await page.mouse.up();
+    await expect.poll(() => commands(page, 'set_mode_order')).not.toEqual([]);
+    await expect.poll(() => tile.evaluate((item) => getComputedStyle(item).boxShadow)).toBe('none');
+  });
+});
