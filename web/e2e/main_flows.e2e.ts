@@ -2,7 +2,7 @@
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Account, Settings } from '../src/api/types';
-import { bridge_calls, launch_browser, type Browser, type OpenOptions } from './browser';
+import { bridge_calls, launch_browser, native_event, set_answer, settle, type Browser, type OpenOptions } from './browser';
 import { mode } from './fixtures';
 
 let browser: Browser;
@@ -71,6 +71,35 @@ describe('mode menu', () => {
     expect(await page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe('Réglages de Skyblock');
   });
 
+});
+
+describe('background updates', () => {
+  it('shows "À jour" only after an update that ran, and never while the mode is still behind', async () => {
+    const page = await open_main();
+    const info = page.getByTestId('mode-info');
+    const background = async (change: Record<string, unknown>) => {
+      await native_event(page, 'tess://game-state', { modeId: 'sky', state: 'updating', background: true });
+      await info.getByText('Mise à jour en arrière-plan · 0 %').waitFor();
+      await native_event(page, 'tess://game-state', { modeId: 'sky', state: 'stopped', background: true, ...change });
+      await info.getByText('Mise à jour en arrière-plan', { exact: false }).waitFor({ state: 'detached' });
+    };
+
+    await background({ skipped: true });
+    expect(await info.getByText('À jour', { exact: true }).count()).toBe(0);
+
+    await background({});
+    await info.getByText('À jour', { exact: true }).waitFor();
+
+    // Still behind after the pass (read again when it ended): no "À jour".
+    await set_answer(page, 'get_install_status', { state: 'updateAvailable', installed: '1.20.4' });
+    const reads = (await commands(page, 'get_install_status')).length;
+    await background({ skipped: true });
+    await expect.poll(async () => (await commands(page, 'get_install_status')).length).toBeGreaterThan(reads);
+    await settle(page);
+    await background({});
+    expect(await info.getByText('À jour', { exact: true }).count()).toBe(0);
+    expect(await panel(page).getByRole('button', { name: 'Jouer' }).count()).toBe(1);
+  });
 });
 
 describe('theme and markup', () => {

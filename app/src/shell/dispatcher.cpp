@@ -176,7 +176,7 @@ template <class F> Answer on_event_loop(F work) {
 Answer get_game(const Context& ctx) {
   const auto mode = ctx.app.state.slot.running_mode();
   if (!mode) return null_answer();
-  return json::write_compact(GameStatePayload{*mode, GameState::Running, false, std::nullopt, std::nullopt});
+  return json::write_compact(GameStatePayload{*mode, GameState::Running, false, std::nullopt, std::nullopt, std::nullopt});
 }
 
 Answer get_memory_budget(const Context& ctx) {

@@ -103,12 +103,16 @@ void set_game_state(App& app, const std::string& mode_id, GameState state, std::
     else if (state != GameState::Stopped) status = presence_from_mode(*mode);
   }
   set_presence_status(app.state.presence, std::move(status));
-  emit_state(app, GameStatePayload{mode_id, state, false, exit_code, std::move(error)});
+  emit_state(app, GameStatePayload{mode_id, state, false, exit_code, std::move(error), std::nullopt});
 }
 
 void emit_background_game_state(App& app, const std::string& mode_id, GameState state,
                                 std::optional<CommandError> error) {
-  emit_state(app, GameStatePayload{mode_id, state, true, std::nullopt, std::move(error)});
+  emit_state(app, GameStatePayload{mode_id, state, true, std::nullopt, std::move(error), std::nullopt});
+}
+
+void emit_background_skipped(App& app, const std::string& mode_id) {
+  emit_state(app, GameStatePayload{mode_id, GameState::Stopped, true, std::nullopt, std::nullopt, true});
 }
 
 void emit_ms_login(App& app, const MsLoginEvent& event) {

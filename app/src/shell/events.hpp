@@ -35,6 +35,7 @@ struct GameStatePayload {
   bool background = false;
   std::optional<std::int64_t> exit_code;  // only when the game's exit code is known
   std::optional<CommandError> error;      // only when the operation failed or the game crashed
+  std::optional<bool> skipped;            // true only for a background run that was given up without failing
 };
 
 // Presence first (installing, updating, verifying: installing; running: playing since now; stopped or a
@@ -45,6 +46,9 @@ void set_game_state(App& app, const std::string& mode_id, GameState state,
 // The background updater's announcement: background true, no exit code, presence untouched.
 void emit_background_game_state(App& app, const std::string& mode_id, GameState state,
                                 std::optional<CommandError> error = std::nullopt);
+// The end of a background run that was given up (network trouble, cancellation): "stopped" without an error
+// and with "skipped", so that the page neither reports a failure nor takes it for an update done.
+void emit_background_skipped(App& app, const std::string& mode_id);
 
 // The outcome of a Microsoft sign-in, tagged by "state".
 struct MsLoginSuccess {
@@ -89,7 +93,8 @@ struct tess::json::Record<tess::shell::GameStatePayload> {
       std::tuple{field("modeId", &T::mode_id, Absent::Required), field("state", &T::state, Absent::Required),
                  field("background", &T::background, Absent::Required),
                  field("exitCode", &T::exit_code, Absent::Optional, WriteNone::Omit),
-                 field("error", &T::error, Absent::Optional, WriteNone::Omit)};
+                 field("error", &T::error, Absent::Optional, WriteNone::Omit),
+                 field("skipped", &T::skipped, Absent::Optional, WriteNone::Omit)};
 };
 
 template <>

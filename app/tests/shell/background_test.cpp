@@ -116,7 +116,7 @@ TEST(Updater, UpdatesInstalledOpenModesAndReportsEachOutcome) {
                           R"({"modeId":"alpha","state":"stopped","background":true,"error":{"code":"disk_full","message":"not enough disk space: 100 MiB needed, 1 MiB free"}})",
                           R"({"modeId":"beta","state":"updating","background":true})",
                           R"({"kind":"stage","stage":"assets","background":true})",
-                          R"({"modeId":"beta","state":"stopped","background":true})"}));
+                          R"({"modeId":"beta","state":"stopped","background":true,"skipped":true})"}));
   EXPECT_EQ(logs.events(log::Level::Error, "tess_launcher_lib::updater").at(0).message,
             "background update of alpha failed: not enough disk space: 100 MiB needed, 1 MiB free");
   EXPECT_EQ(logs.events(log::Level::Info, "tess_launcher_lib::updater").at(0).message,

@@ -100,7 +100,7 @@ TEST(PurgeData, NothingIsWrittenIntoTheDataFolderOnceThePurgeHasBegun) {
   EXPECT_EQ(rig.call("purge_data"), R"({"ok":null})");
   ASSERT_TRUE(rig.desktop.wait_for([](const std::vector<Emitted>& events) {
     return std::any_of(events.begin(), events.end(), [](const Emitted& e) {
-      return e.payload == R"({"modeId":"beta","state":"stopped","background":true})";
+      return e.payload == R"({"modeId":"beta","state":"stopped","background":true,"skipped":true})";
     });
   }));
   EXPECT_FALSE(std::filesystem::exists(rig.data_dir));

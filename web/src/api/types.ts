@@ -84,6 +84,8 @@ export interface GameStatePayload {
   background: boolean;
   exitCode?: number;
   error?: CommandError;
+  /** A background run given up without failing (no network, quitting): it neither failed nor updated. */
+  skipped?: boolean;
 }
 
 export type InstallStage =

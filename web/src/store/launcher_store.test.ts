@@ -212,6 +212,12 @@ describe('background updates', () => {
     expect(store().backgroundUpdate).toBeNull();
     expect(store().lastUpdate.a).toEqual({ error: null, at: 1_700_000_000_000 });
     expect(store().lastUpdate.b?.error).toEqual(error);
+
+    // A skipped run ends the update but is no outcome: b's failure stands.
+    store().applyGameState(game('b', 'updating', { background: true }));
+    store().applyGameState(game('b', 'stopped', { background: true, skipped: true }));
+    expect(store().backgroundUpdate).toBeNull();
+    expect(store().lastUpdate.b?.error).toEqual(error);
   });
 });
 

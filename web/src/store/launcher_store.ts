@@ -124,8 +124,11 @@ export function initial_launcher_state(): LauncherState {
 function background_game_state(state: LauncherState, payload: GameStatePayload): Partial<LauncherState> {
   if (payload.state === 'updating') return { backgroundUpdate: { modeId: payload.modeId, percent: 0 } };
   if (payload.state !== 'stopped') return {};
+  const backgroundUpdate = state.backgroundUpdate?.modeId === payload.modeId ? null : state.backgroundUpdate;
+  // A skipped run has no outcome: the mode's last one stands.
+  if (payload.skipped) return { backgroundUpdate };
   return {
-    backgroundUpdate: state.backgroundUpdate?.modeId === payload.modeId ? null : state.backgroundUpdate,
+    backgroundUpdate,
     lastUpdate: { ...state.lastUpdate, [payload.modeId]: { error: payload.error ?? null, at: Date.now() } },
   };
 }

@@ -60,7 +60,9 @@ function InfoLine({ mode }: { mode: GameMode }) {
   const playtime = use_launcher_store((state) => state.playtime[mode.id] ?? 0);
   const update = use_launcher_store((state) => (state.backgroundUpdate?.modeId === mode.id ? state.backgroundUpdate : null));
   const last = use_launcher_store((state) => state.lastUpdate[mode.id]);
-  const done = use_recent_flag(last && last.error === null ? last.at : null);
+  const still_behind = use_launcher_store((state) => state.installStatus[mode.id]?.state === 'updateAvailable');
+  // "À jour" only while the install status agrees: it is read again once the update has ended.
+  const done = use_recent_flag(last && last.error === null ? last.at : null) && !still_behind;
   const has_update_part = update !== null || done;
   return (
     <div className="flex h-6 items-center gap-2 text-[13.5px] text-[var(--ink-2)]" data-testid="mode-info">
