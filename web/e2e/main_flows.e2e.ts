@@ -2,7 +2,7 @@
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Account, Settings } from '../src/api/types';
-import { bridge_calls, launch_browser, native_event, set_answer, settle, type Browser, type OpenOptions } from './browser';
+import { bridge_calls, launch_browser, native_event, set_answer, set_failure, settle, type Browser, type OpenOptions } from './browser';
 import { mode } from './fixtures';
 
 let browser: Browser;
@@ -59,6 +59,39 @@ async function commands(page: Page, cmd: string): Promise<Record<string, unknown
 
 const panel = (page: Page) => page.locator('main section');
 const gear = (page: Page) => page.getByRole('button', { name: 'Réglages de Skyblock' });
+
+describe('account menu', () => {
+  it('switches and removes accounts, tells what failed and shows what is really stored', async () => {
+    const page = await open_main({ set_active_account: null, remove_account: null });
+    await page.getByTestId('account-name').click();
+    const menu = page.getByRole('menu', { name: 'Comptes' });
+    const names = () => menu.locator('li[data-account]').evaluateAll((rows) => rows.map((row) => row.textContent));
+
+    await set_failure(page, 'set_active_account', { code: 'account', message: 'unknown account' });
+    await menu.getByText('Max').click();
+    expect(await menu.getByRole('alert').textContent()).toBe('Impossible de changer de compte.');
+
+    // The active account goes: the list is read again and the menu stays open.
+    await set_answer(page, 'get_accounts', { active: 'u2', accounts: [MAX, LEA] });
+    await menu.getByRole('button', { name: 'Retirer Zoé' }).click();
+    await expect.poll(names).toEqual([expect.stringContaining('Max'), expect.stringContaining('Léa')]);
+    expect(await menu.getByRole('alert').count()).toBe(0);
+    expect(await page.getByTestId('account-name').textContent()).toBe('Max');
+
+    // The keyring refused to drop Léa's tokens after the account itself was removed: the menu says so
+    // and lists what the launcher really holds.
+    await set_failure(page, 'remove_account', { code: 'keyring_unavailable', message: 'prompt dismissed' });
+    await set_answer(page, 'get_accounts', { active: 'u2', accounts: [MAX] });
+    await menu.getByRole('button', { name: 'Retirer Léa' }).click();
+    await menu.getByRole('alert').getByText("Ce compte n'a pas pu être retiré.").waitFor();
+    await expect.poll(names).toEqual([expect.stringContaining('Max')]);
+    expect(await commands(page, 'remove_account')).toEqual([{ uuid: 'u1' }, { uuid: 'u3' }]);
+
+    // The plus sign stands out on its orange square.
+    const plus = menu.getByRole('button', { name: 'Ajouter un compte' }).locator('svg');
+    expect(await plus.evaluate((icon) => getComputedStyle(icon).color)).toBe('rgb(18, 10, 16)');
+  });
+});
 
 describe('mode menu', () => {
   it('gives the focus back to the gear when a dialog opened from its menu closes', async () => {

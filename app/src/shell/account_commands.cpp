@@ -86,14 +86,17 @@ CommandAnswer add_offline_account(App& app, std::string_view username) {
 }
 
 CommandAnswer remove_account(App& app, const json::Uuid& uuid) {
+  bool has_tokens = true;  // an unlisted account may still have tokens left behind: they go too
   const Status removed = app.state.accounts.with([&](accounts::AccountsStore& s) -> Status {
-    if (auto gone = accounts::accounts_remove(s, uuid); !gone) return gone;
-    // Still under the accounts lock: the store takes its own lock inside.
-    return app.state.launcher->secrets()->remove(uuid);
+    if (const accounts::Account* account = accounts::find_account(s.file, uuid)) {
+      has_tokens = account->kind != accounts::AccountKind::Offline;
+    }
+    return accounts::accounts_remove(s, uuid);
   });
   if (!removed) return status_answer(removed);
   app.state.launcher->account_links().forget(uuid);
-  return null_answer();
+  if (!has_tokens) return null_answer();
+  return status_answer(app.state.launcher->secrets()->remove(uuid));
 }
 
 CommandAnswer begin_microsoft_login(App& app) {

@@ -1,9 +1,21 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <latch>
+#include <fcntl.h>
+#include <glib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <latch>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "accounts/accounts_store.hpp"
 #include "accounts/offline.hpp"
 #include "accounts/secrets.hpp"
 #include "fs/data_dir.hpp"
@@ -109,6 +121,76 @@ TEST(AccountCommands, RemovingTheActiveAccountActivatesTheFirstLeft) {
   rig.call("remove_account", fmt::format(R"({{"uuid":"{}"}})", offline_uuid("Steve")));
   rig.call("remove_account", fmt::format(R"({{"uuid":"{}"}})", offline_uuid("Notch")));
   EXPECT_EQ(rig.call("get_accounts"), R"({"ok":{"active":null,"accounts":[]}})");
+}
+
+TEST(AccountCommands, RemovingAnOfflineAccountLeavesTheKeyringAlone) {
+  ShellRig rig;
+  for (const char* name : {"Steve", "Alex"}) rig.call("add_offline_account", fmt::format(R"({{"username":"{}"}})", name));
+  EXPECT_EQ(rig.call("remove_account", fmt::format(R"({{"uuid":"{}"}})", offline_uuid("Alex"))), R"({"ok":null})");
+  // Writing the secrets file is what needs the keyring's key: an account without tokens never writes it.
+  EXPECT_FALSE(std::filesystem::exists(fs::secrets_file(rig.data_dir)));
+  EXPECT_EQ(rig.call("get_accounts"),
+            fmt::format(R"({{"ok":{{"active":"{}","accounts":[{}]}}}})", offline_uuid("Steve"), offline_json("Steve")));
+}
+
+// The secrets file is a pipe here: reading it waits, as a keyring prompt makes the store wait, until the
+// test writes to it.
+TEST(AccountCommands, TheAccountsStayReadableWhileTheTokensOfARemovedAccountWait) {
+  SignInRig s(0);
+  const auto player = *json::Uuid::parse(kPlayer);
+  ASSERT_TRUE(s.rig.state->accounts.with([&](accounts::AccountsStore& a) { return accounts::accounts_upsert(a, player, "Max"); }));
+  const auto secrets = fs::secrets_file(s.rig.data_dir);
+  std::filesystem::create_directories(secrets.parent_path());
+  ASSERT_EQ(::mkfifo(secrets.c_str(), 0600), 0);
+
+  auto answer = std::make_shared<std::promise<std::string>>();
+  auto answered = answer->get_future();
+  s.rig.dispatcher->handle(desktop::CommandCall{"remove_account", fmt::format(R"({{"uuid":"{}"}})", kPlayer), "main", "app://localhost"},
+                           desktop::Reply("remove_account", [answer](std::string e) { answer->set_value(std::move(e)); }));
+  // Lets the store's read end, whatever the test found, so that the rig can join its tasks.
+  const auto release = [&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+      const int fd = ::open(secrets.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) return static_cast<void>(::close(fd));
+      if (errno != ENXIO || std::chrono::steady_clock::now() > deadline) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  bool listed = true;
+  bool lock_free = false;
+  while (std::chrono::steady_clock::now() < deadline && !lock_free) {
+    std::unique_lock lock(s.rig.state->accounts.mutex(), std::try_to_lock);
+    if (lock.owns_lock()) listed = accounts::find_account(s.rig.state->accounts.unguarded().file, player) != nullptr;
+    lock_free = lock.owns_lock() && !listed;
+    if (!lock_free) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(lock_free) << "the accounts lock is held while the secrets store waits";
+  EXPECT_EQ(answered.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  release();
+  const auto answer_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (answered.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready &&
+         std::chrono::steady_clock::now() < answer_deadline) {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+  }
+  ASSERT_EQ(answered.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  EXPECT_EQ(answered.get(), R"({"ok":null})");
+  EXPECT_EQ(s.rig.call("get_accounts"), R"({"ok":{"active":null,"accounts":[]}})");
+}
+
+TEST(AccountCommands, ATokenStoreFailureFailsTheRemovalOfAnAccountAlreadyGone) {
+  SignInRig s(0);
+  const auto player = *json::Uuid::parse(kPlayer);
+  ASSERT_TRUE(s.rig.state->accounts.with([&](accounts::AccountsStore& a) { return accounts::accounts_upsert(a, player, "Max"); }));
+  // A folder where the secrets file belongs cannot be read.
+  std::filesystem::create_directories(fs::secrets_file(s.rig.data_dir));
+  const std::string answer = s.rig.call("remove_account", fmt::format(R"({{"uuid":"{}"}})", kPlayer));
+  EXPECT_NE(answer.find(R"({"err":{"code":"io")"), std::string::npos) << answer;
+  EXPECT_EQ(s.rig.call("get_accounts"), R"({"ok":{"active":null,"accounts":[]}})");
+  EXPECT_EQ(accounts_file_text(s.rig).find(kPlayer), std::string::npos) << accounts_file_text(s.rig);
 }
 
 TEST(AccountCommands, RemovingAnUnknownAccountStillClearsItsTokensAndLink) {

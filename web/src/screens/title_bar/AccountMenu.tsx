@@ -20,6 +20,12 @@ async function refresh_accounts(): Promise<void> {
   use_launcher_store.getState().setAccounts(await LauncherApi.getAccounts());
 }
 
+// A failed change may still have changed something (a removed account whose tokens could not be
+// dropped is gone all the same): the menu then shows what the launcher really holds.
+function reread_accounts(): void {
+  refresh_accounts().catch((failure) => console.error('accounts could not be read', failure));
+}
+
 function AccountRow({ account, active, onPick, onRemove }: { account: Account; active: boolean; onPick: () => void; onRemove: () => void }) {
   return (
     <li className="group relative flex items-center" data-account={account.uuid}>
@@ -75,6 +81,7 @@ export function AccountMenu() {
       set_open(false);
     } catch {
       set_message('Impossible de changer de compte.');
+      reread_accounts();
     }
   };
 
@@ -85,6 +92,7 @@ export function AccountMenu() {
       await refresh_accounts();
     } catch {
       set_message("Ce compte n'a pas pu être retiré.");
+      reread_accounts();
     }
   };
 
