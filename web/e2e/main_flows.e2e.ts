@@ -106,6 +106,31 @@ describe('mode menu', () => {
 
 });
 
+describe('mode order', () => {
+  it('is kept through the settings saves that follow a reorder', async () => {
+    const page = await open_main();
+    await page.locator('li[data-mode="sky"] button').focus();
+    await page.keyboard.press('Alt+ArrowDown');
+    await expect.poll(() => commands(page, 'set_mode_order')).toEqual([{ order: ['cave', 'sky', 'ile'] }]);
+    const last_save = async () => (await commands(page, 'set_settings')).at(-1)?.settings as Settings | undefined;
+
+    // What the shell answers: the saved record, which holds the order set_mode_order saved.
+    await set_answer(page, 'set_settings', { ...SETTINGS, modeOrder: ['cave', 'sky', 'ile'], perMode: { sky: { maxMemoryMb: 4608 } } });
+    await gear(page).click();
+    await page.getByRole('menuitem', { name: 'Personnalisation' }).click();
+    await page.locator('#mode-memory').focus();
+    await page.keyboard.press('ArrowRight');
+    await expect.poll(async () => (await last_save())?.perMode).toEqual({ sky: { maxMemoryMb: 4608 } });
+    expect((await last_save())?.modeOrder).toEqual(['cave', 'sky', 'ile']);
+    await page.keyboard.press('Escape');
+
+    await page.getByRole('button', { name: 'Paramètres' }).click();
+    await page.getByRole('switch', { name: /Discord/ }).click();
+    await expect.poll(async () => (await last_save())?.discordPresence).toBe(false);
+    expect((await last_save())?.modeOrder).toEqual(['cave', 'sky', 'ile']);
+  });
+});
+
 describe('background updates', () => {
   it('shows "À jour" only after an update that ran, and never while the mode is still behind', async () => {
     const page = await open_main();

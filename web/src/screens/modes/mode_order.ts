@@ -11,7 +11,15 @@ export function moved_order(ids: string[], index: number, step: -1 | 1): string[
   return order;
 }
 
+/** Saves the store's order; once saved, the store's settings carry it, so that a later save of the
+ *  whole settings record does not write the old order back. */
 export function save_mode_order(): void {
   const order = use_launcher_store.getState().modes.map((mode) => mode.id);
-  LauncherApi.setModeOrder(order).catch((failure) => console.error('mode order could not be saved', failure));
+  LauncherApi.setModeOrder(order).then(
+    () => {
+      const store = use_launcher_store.getState();
+      store.setSettings({ ...store.settings, modeOrder: order });
+    },
+    (failure) => console.error('mode order could not be saved', failure),
+  );
 }
