@@ -1,7 +1,7 @@
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Account, AccountsView, Settings } from '../src/api/types';
-import { bridge_calls, launch_browser, native_event, set_answer, type Browser } from './browser';
+import { bridge_calls, launch_browser, native_event, release, set_answer, settle, type Browser, type OpenOptions } from './browser';
 import { mode } from './fixtures';
 
 let browser: Browser;
@@ -28,15 +28,19 @@ function accounts(...list: Account[]): AccountsView {
   return { active: list[0]?.uuid ?? null, accounts: list };
 }
 
-async function open_page(answers: Record<string, unknown>): Promise<Page> {
-  const page = await browser.open('/e2e/dialogs_harness.html', {
-    get_modes: [mode('sky', 'Skyblock')],
-    get_accounts: accounts(),
-    get_settings: SETTINGS,
-    get_memory_budget: { totalMb: 16384, maxMb: 12288 },
-    get_launcher_version: '0.1.16',
-    ...answers,
-  });
+async function open_page(answers: Record<string, unknown>, options: OpenOptions = {}): Promise<Page> {
+  const page = await browser.open(
+    '/e2e/dialogs_harness.html',
+    {
+      get_modes: [mode('sky', 'Skyblock')],
+      get_accounts: accounts(),
+      get_settings: SETTINGS,
+      get_memory_budget: { totalMb: 16384, maxMb: 12288 },
+      get_launcher_version: '0.1.16',
+      ...answers,
+    },
+    options,
+  );
   await page.locator('#open-account').waitFor();
   return page;
 }
@@ -254,6 +258,33 @@ describe('mods panel', () => {
     expect(await panel.getByRole('list', { name: 'Mods du pack' }).locator('li').allTextContents()).toEqual(['Examplemod1.2.3', 'MyMod']);
     await panel.getByRole('button', { name: 'Terminé' }).click();
     await panel.waitFor({ state: 'detached' });
+  });
+
+  it("shows only the mode's own mods when an earlier mode's read ends late", async () => {
+    const page = await open_page(
+      {
+        get_modes: [mode('sky', 'Skyblock'), mode('cave', 'Cavernes')],
+        mods_updates: {},
+        mods_search: { hits: [], total: 0, offset: 0 },
+        mods_remove: [],
+      },
+      { held: ['mods_overview'] },
+    );
+    await page.click('#open-my-mods');
+    await page.getByRole('dialog', { name: 'Mods · Skyblock' }).getByText('Lecture des mods…').waitFor();
+    await page.keyboard.press('Escape');
+    await page.getByRole('dialog').waitFor({ state: 'detached' });
+
+    await page.click('#open-my-mods-cave');
+    const panel = page.getByRole('dialog', { name: 'Mods · Cavernes' });
+    await release(page, 'mods_overview', { ...OVERVIEW, installed: [installed_mod('lithium', 'Lithium')] }, { modeId: 'cave' });
+    await panel.getByRole('button', { name: 'Retirer Lithium' }).waitFor();
+    await release(page, 'mods_overview', OVERVIEW, { modeId: 'sky' });
+    await settle(page);
+    expect(await panel.getByRole('button', { name: 'Retirer Iris' }).count()).toBe(0);
+
+    await panel.getByRole('button', { name: 'Retirer Lithium' }).click();
+    await expect.poll(() => commands(page, 'mods_remove')).toEqual([{ modeId: 'cave', project: 'lithium' }]);
   });
 
   it('lists the added mods with their updates, and updates one', async () => {

@@ -13,6 +13,7 @@ const OPENERS: [string, OpenDialog][] = [
   ['open-install', { kind: 'install', modeId: 'sky' }],
   ['open-mods', { kind: 'mods', modeId: 'sky' }],
   ['open-my-mods', { kind: 'myMods', modeId: 'sky' }],
+  ['open-my-mods-cave', { kind: 'myMods', modeId: 'cave' }],
   ['open-import', { kind: 'import' as OpenDialog['kind'], modeId: 'sky' }],
 ];
 

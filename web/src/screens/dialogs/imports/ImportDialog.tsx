@@ -11,7 +11,7 @@ import { NO_SOURCE_HINT } from '../mods/ModImporterSection';
 import { SectionTabs, TabCount } from '../SectionTabs';
 import { ModImportList } from '../mods/ModImportList';
 import { toggled } from '../mods/import_rules';
-import { use_mods_panel_store } from '../mods/mods_panel_store';
+import { overview_of, use_mods_panel_store } from '../mods/mods_panel_store';
 import { browse_options_file } from './browse_options';
 import { CATEGORY_ICONS } from './InstallWizard';
 import { OptionsSourcePicker, PackPicker, SelectAllControl } from './ImportPickers';
@@ -48,7 +48,7 @@ export function ImportDialog({ open, mode, onClose }: ImportDialogProps) {
   const [busy, set_busy] = useState<ImportCategory | null>(null);
   const [installing, set_installing] = useState<string | null>(null);
   const [confirm, set_confirm] = useState(false);
-  const installed = use_mods_panel_store((s) => s.overview?.installed);
+  const installed = use_mods_panel_store((s) => overview_of(s, mode.id)?.installed);
   const scan = use_import_sources(mode.id, open);
   const title_id = useId();
   const mine = new Set((installed ?? []).map((mod) => mod.project));

@@ -10,7 +10,7 @@ import { mods_error_text } from '../../../errors/error_titles';
 import { install_mod_batch } from './install_batch';
 import { ModIcon } from './ModIcon';
 import { MOD_CATEGORIES, use_mod_search } from './mod_search';
-import { use_mods_panel_store } from './mods_panel_store';
+import { overview_of, use_mods_panel_store } from './mods_panel_store';
 
 export type HitCardState = 'working' | 'inPack' | 'installed' | 'installable';
 
@@ -157,7 +157,7 @@ function ModProjectDetail({ hit, modeId, onClose }: { hit: SearchHitView; modeId
 export function ModBrowser({ mode, minecraft }: { mode: GameMode; minecraft: string }) {
   const search = use_mod_search(mode.id);
   const busy = use_mods_panel_store((s) => s.busy);
-  const installed = use_mods_panel_store((s) => s.overview?.installed);
+  const installed = use_mods_panel_store((s) => overview_of(s, mode.id)?.installed);
   const [detail, set_detail] = useState<SearchHitView | null>(null);
   const installed_projects = new Set((installed ?? []).map((mod) => mod.project));
 

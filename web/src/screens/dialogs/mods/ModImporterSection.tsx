@@ -7,7 +7,7 @@ import { Button } from '../../../components/Button';
 import { mods_error_text } from '../../../errors/error_titles';
 import { incompatible_count, installable_mods, installable_projects, toggled } from './import_rules';
 import { ModImportList } from './ModImportList';
-import { use_mods_panel_store } from './mods_panel_store';
+import { overview_of, use_mods_panel_store } from './mods_panel_store';
 
 export const NO_SOURCE_HINT =
   'Minecraft, Lunar, Feather, Prism, PolyMC, MultiMC, Modrinth App, CurseForge, ATLauncher, GDLauncher, FTB, Technic, XMCL et les autres modes.';
@@ -24,7 +24,7 @@ export interface ModImporterSectionProps {
 }
 
 export function ModImporterSection({ mode, onImport }: ModImporterSectionProps) {
-  const overview = use_mods_panel_store((s) => s.overview);
+  const overview = use_mods_panel_store((s) => overview_of(s, mode.id));
   const busy = use_mods_panel_store((s) => s.busy);
   const [sources, set_sources] = useState<ModImportSource[] | null>(null);
   const [error, set_error] = useState<string | null>(null);

@@ -11,7 +11,7 @@ import { install_mod_batch } from './install_batch';
 import { ModBrowser } from './ModBrowser';
 import { ModePackSection } from './ModePackSection';
 import { ModImporterSection } from './ModImporterSection';
-import { use_mods_panel_store, type ModsSection } from './mods_panel_store';
+import { error_of, overview_of, use_mods_panel_store, type ModsSection } from './mods_panel_store';
 import { MyModsSection } from './MyModsSection';
 
 export interface ModsPanelProps {
@@ -56,14 +56,15 @@ export function ModsPanel({ open, mode, onClose }: ModsPanelProps) {
   }, [open, mode.id]);
 
   const ready = ready_for === mode.id;
-  const overview = ready ? panel.overview : null;
+  const overview = ready ? overview_of(panel, mode.id) : null;
+  const error = error_of(panel, mode.id);
   const installed_count = overview?.installed.length ?? 0;
   const pack_count = overview?.pack?.modCount ?? 0;
   const counts: Partial<Record<ModsSection, number>> = { installed: installed_count, pack: pack_count };
 
   let body: ReactNode;
   if (!ready) body = <p className="text-[13.5px] text-[var(--ink-3)]">Lecture des mods…</p>;
-  else if (panel.error !== null) body = <p className="text-[13.5px] text-[#ffb4a8]">{panel.error}</p>;
+  else if (error !== null) body = <p className="text-[13.5px] text-[#ffb4a8]">{error}</p>;
   else if (panel.section === 'pack') body = <ModePackSection pack={overview?.pack ?? null} />;
   else if (panel.section === 'installed') body = <MyModsSection mode={mode} />;
   else if (panel.section === 'import')

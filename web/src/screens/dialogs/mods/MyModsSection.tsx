@@ -8,7 +8,7 @@ import type { GameMode } from '../../../api/types';
 import { mods_error_text } from '../../../errors/error_titles';
 import { parse_jar_name } from './jar_name';
 import { ModCard } from './ModCard';
-import { use_mods_panel_store } from './mods_panel_store';
+import { overview_of, use_mods_panel_store } from './mods_panel_store';
 import { ModVersionPicker } from './ModVersionPicker';
 
 export function my_mods_line(mods: number, updates: number): string {
@@ -18,7 +18,7 @@ export function my_mods_line(mods: number, updates: number): string {
 }
 
 export function MyModsSection({ mode }: { mode: GameMode }) {
-  const overview = use_mods_panel_store((s) => s.overview);
+  const overview = use_mods_panel_store((s) => overview_of(s, mode.id));
   const busy = use_mods_panel_store((s) => s.busy);
   const [updates, set_updates] = useState<{ modeId: string; map: Record<string, string> } | null>(null);
   const [error, set_error] = useState<string | null>(null);

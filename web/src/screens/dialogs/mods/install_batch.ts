@@ -4,7 +4,7 @@ import { is_busy_state } from '../../../api/helpers';
 import { LauncherApi } from '../../../api/launcher_api';
 import type { InstallPlan, InstallStage, ProgressEvent } from '../../../api/types';
 import { use_launcher_store } from '../../../store/launcher_store';
-import { use_mods_panel_store } from './mods_panel_store';
+import { overview_of, use_mods_panel_store } from './mods_panel_store';
 
 /** The warnings an install plan carries, with projects shown by their display names. */
 export function plan_warnings(plan: InstallPlan, display_name: (project: string) => string): string[] {
@@ -88,7 +88,7 @@ export async function install_mod_batch(
     if (failures > 0) notes.push(failed_install_warning(failures));
 
     await panel.getState().refresh(modeId);
-    const installed = panel.getState().overview?.installed ?? [];
+    const installed = overview_of(panel.getState(), modeId)?.installed ?? [];
     const display_name = (project: string) =>
       names[project] ?? installed.find((mod) => mod.project === project)?.name ?? project;
     panel.getState().setWarnings([...plans.flatMap((plan) => plan_warnings(plan, display_name)), ...notes]);

@@ -1,6 +1,7 @@
-// The mods panel's one store for the whole page: the last overview read, the chosen section, the mod
-// being changed with its download progress, and the warnings of the last install batch. It outlives
-// the panel, and the import dialog reads the installed mods from it too.
+// The mods panel's one store for the whole page: the last overview read of each mode, the chosen
+// section, the mod being changed with its download progress, and the warnings of the last install
+// batch. It outlives the panel, and the import dialog reads the installed mods from it too. Overviews
+// and read errors are kept per mode, so that a late read of one mode never shows in another's panel.
 import { create } from 'zustand';
 import { LauncherApi } from '../../../api/launcher_api';
 import type { ModsOverview } from '../../../api/types';
@@ -9,10 +10,10 @@ import { mods_error_text } from '../../../errors/error_titles';
 export type ModsSection = 'browse' | 'import' | 'installed' | 'pack';
 
 export interface ModsPanelState {
-  overview: ModsOverview | null;
+  overviews: Readonly<Record<string, ModsOverview>>;
   section: ModsSection;
   loading: boolean;
-  error: string | null;
+  errors: Readonly<Record<string, string>>;
   busy: string | null;
   progress: number | null;
   warnings: string[];
@@ -32,7 +33,22 @@ export interface ModsPanelActions {
 export type ModsPanelStore = ModsPanelState & ModsPanelActions;
 
 export function initial_mods_panel_state(): ModsPanelState {
-  return { overview: null, section: 'browse', loading: false, error: null, busy: null, progress: null, warnings: [], batchRunning: false };
+  return { overviews: {}, section: 'browse', loading: false, errors: {}, busy: null, progress: null, warnings: [], batchRunning: false };
+}
+
+/** The last overview read for the mode, or null. */
+export function overview_of(state: ModsPanelState, modeId: string): ModsOverview | null {
+  return state.overviews[modeId] ?? null;
+}
+
+/** The text of the mode's last failed read, or null once a read succeeded. */
+export function error_of(state: ModsPanelState, modeId: string): string | null {
+  return state.errors[modeId] ?? null;
+}
+
+function without<T>(map: Readonly<Record<string, T>>, key: string): Record<string, T> {
+  const { [key]: _, ...rest } = map;
+  return rest;
 }
 
 export const use_mods_panel_store = create<ModsPanelStore>()((set, get) => ({
@@ -44,18 +60,18 @@ export const use_mods_panel_store = create<ModsPanelStore>()((set, get) => ({
   setWarnings: (warnings) => set({ warnings }),
 
   refresh: async (modeId) => {
-    set({ loading: true, error: null });
+    set({ loading: true, errors: without(get().errors, modeId) });
     try {
       const overview = await LauncherApi.modsOverview(modeId);
-      set({ overview, loading: false });
+      set({ overviews: { ...get().overviews, [modeId]: overview }, loading: false });
     } catch (failure) {
-      set({ error: mods_error_text(failure), loading: false });
+      set({ errors: { ...get().errors, [modeId]: mods_error_text(failure) }, loading: false });
     }
   },
 
   mutate: async (modeId, project, action) => {
     set({ busy: project, progress: 0 });
-    const had_overview = get().overview !== null;
+    const had_overview = overview_of(get(), modeId) !== null;
     let failure: { value: unknown } | null = null;
     try {
       await action();
@@ -64,19 +80,19 @@ export const use_mods_panel_store = create<ModsPanelStore>()((set, get) => ({
     }
     await get().refresh(modeId);
     // After a change the list on screen stays when only its re-read failed.
-    if (had_overview && get().error !== null) set({ error: null });
+    if (had_overview && error_of(get(), modeId) !== null) set({ errors: without(get().errors, modeId) });
     set({ busy: null, progress: null });
     if (failure) throw failure.value;
   },
 
   remove: async (modeId, project) => {
-    const before = get().overview;
+    const before = overview_of(get(), modeId);
     const optimistic = before && { ...before, installed: before.installed.filter((mod) => mod.project !== project) };
-    if (optimistic) set({ overview: optimistic });
+    if (optimistic) set({ overviews: { ...get().overviews, [modeId]: optimistic } });
     try {
       await get().mutate(modeId, project, () => LauncherApi.modsRemove(modeId, project));
     } catch (failure) {
-      if (optimistic && get().overview === optimistic) set({ overview: before });
+      if (before && overview_of(get(), modeId) === optimistic) set({ overviews: { ...get().overviews, [modeId]: before } });
       throw failure;
     }
   },

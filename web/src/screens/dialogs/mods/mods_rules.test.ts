@@ -8,7 +8,7 @@ import { parse_jar_name } from './jar_name';
 import { hit_card_state } from './ModBrowser';
 import { importer_summary } from './ModImporterSection';
 import { mods_footer } from './ModsPanel';
-import { initial_mods_panel_state, use_mods_panel_store } from './mods_panel_store';
+import { error_of, initial_mods_panel_state, overview_of, use_mods_panel_store } from './mods_panel_store';
 import { my_mods_line } from './MyModsSection';
 import { search_sort } from './mod_search';
 
@@ -69,14 +69,14 @@ describe('plan warnings', () => {
 
 describe('mods panel store', () => {
   it('keeps the last overview on screen when only the re-read after a change fails, and passes the failure on', async () => {
-    use_mods_panel_store.setState({ overview: overview(mod('a')) });
+    use_mods_panel_store.setState({ overviews: { sky: overview(mod('a')) } });
     answer('mods_overview', () => {
       throw { code: 'network', message: 'down' };
     });
     const failed = use_mods_panel_store.getState().mutate('sky', 'a', () => Promise.reject({ code: 'io', message: 'disk' }));
     expect(use_mods_panel_store.getState()).toMatchObject({ busy: 'a', progress: 0 });
     await expect(failed).rejects.toEqual({ code: 'io', message: 'disk' });
-    expect(use_mods_panel_store.getState()).toMatchObject({ overview: overview(mod('a')), error: null, busy: null, progress: null });
+    expect(use_mods_panel_store.getState()).toMatchObject({ overviews: { sky: overview(mod('a')) }, errors: {}, busy: null, progress: null });
   });
 
   it('shows the error of a failed first read', async () => {
@@ -84,23 +84,44 @@ describe('mods panel store', () => {
       throw { code: 'mods', message: 'bad lock' };
     });
     await use_mods_panel_store.getState().refresh('sky');
-    expect(use_mods_panel_store.getState()).toMatchObject({ overview: null, loading: false, error: "Les mods de ce mode n'ont pas pu être lus." });
+    expect(use_mods_panel_store.getState()).toMatchObject({ overviews: {}, loading: false, errors: { sky: "Les mods de ce mode n'ont pas pu être lus." } });
   });
 
   it('removes at once, and puts the mod back when the removal and the re-read fail', async () => {
     const before = overview(mod('a'), mod('b'));
-    use_mods_panel_store.setState({ overview: before });
+    use_mods_panel_store.setState({ overviews: { sky: before } });
     let release: () => void = () => {};
     answer('mods_remove', () => new Promise((_, reject) => (release = () => reject({ code: 'busy', message: 'x' }))));
     answer('mods_overview', () => {
       throw { code: 'network', message: 'down' };
     });
     const removal = use_mods_panel_store.getState().remove('sky', 'a');
-    expect(use_mods_panel_store.getState().overview?.installed.map((m) => m.project)).toEqual(['b']);
+    expect(use_mods_panel_store.getState().overviews.sky?.installed.map((m) => m.project)).toEqual(['b']);
     await vi.waitFor(() => expect(calls.some((call) => call.cmd === 'mods_remove')).toBe(true));
     release();
     await expect(removal).rejects.toMatchObject({ code: 'busy' });
-    expect(use_mods_panel_store.getState().overview).toBe(before);
+    expect(use_mods_panel_store.getState().overviews.sky).toBe(before);
+  });
+
+  it("keeps each mode's overview and error apart, whatever order the reads end in", async () => {
+    const late: { release: () => void } = { release: () => {} };
+    answer('mods_overview', ({ modeId }) =>
+      modeId === 'sky'
+        ? new Promise((resolve) => (late.release = () => resolve(overview(mod('sky-mod')))))
+        : overview(mod('cave-mod')),
+    );
+    const sky = use_mods_panel_store.getState().refresh('sky');
+    await use_mods_panel_store.getState().refresh('cave');
+    late.release();
+    await sky;
+    answer('mods_overview', () => {
+      throw { code: 'mods', message: 'bad lock' };
+    });
+    await use_mods_panel_store.getState().refresh('sky');
+    const state = use_mods_panel_store.getState();
+    expect(overview_of(state, 'cave')?.installed.map((m) => m.project)).toEqual(['cave-mod']);
+    expect(overview_of(state, 'sky')?.installed.map((m) => m.project)).toEqual(['sky-mod']);
+    expect([error_of(state, 'cave'), error_of(state, 'sky')]).toEqual([null, "Les mods de ce mode n'ont pas pu être lus."]);
   });
 });
 
