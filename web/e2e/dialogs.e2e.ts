@@ -1,7 +1,7 @@
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Account, AccountsView, Settings } from '../src/api/types';
-import { bridge_calls, launch_browser, native_event, release, set_answer, settle, type Browser, type OpenOptions } from './browser';
+import { bridge_calls, launch_browser, native_event, release, set_answer, set_failure, settle, type Browser, type OpenOptions } from './browser';
 import { mode } from './fixtures';
 
 let browser: Browser;
@@ -105,6 +105,15 @@ describe('account dialog', () => {
     expect(await commands(page, 'cancel_microsoft_login')).toEqual([]);
   });
 
+  it('says the Microsoft page opened only once it has', async () => {
+    const page = await open_page({ get_accounts: accounts(ALEX) });
+    await page.click('#open-account');
+    await set_failure(page, 'begin_microsoft_login', { code: 'network', message: 'unreachable' });
+    await dialog(page).getByRole('button', { name: 'Continuer avec Microsoft' }).click();
+    await dialog(page).getByRole('alert').getByText('Impossible de joindre Microsoft. Vérifie ta connexion et réessaie.').waitFor();
+    expect(await dialog(page).getByText("La page Microsoft s'est ouverte", { exact: false }).count()).toBe(0);
+  });
+
   it('shows a refused sign-in under the code, and cancels the attempt when closed', async () => {
     const code = { userCode: 'AAAA-BBBB', verificationUri: 'u', directUri: 'https://microsoft.example/d', expiresInSecs: 900 };
     const page = await open_page({
@@ -142,6 +151,9 @@ describe('settings dialog', () => {
     await page.click('#open-settings');
     await dialog(page).getByRole('heading', { name: 'Paramètres' }).waitFor();
     expect(await dialog(page).getByTestId('launcher-version').textContent()).toBe('Tessaly 0.1.16');
+    // The words of this system: its session and its notification area.
+    await dialog(page).getByRole('switch', { name: /^Ouvrir au démarrage de la session.*zone de notification\.$/ }).waitFor();
+    await dialog(page).getByRole('switch', { name: /^Garder ouvert dans la zone de notification/ }).waitFor();
     const auto = dialog(page).getByRole('switch', { name: /Mémoire automatique/ });
     expect(await auto.textContent()).toContain("16 Go détectés sur cet ordinateur. Chaque mode reçoit ce qu'il lui faut, jusqu'à 12 Go.");
 

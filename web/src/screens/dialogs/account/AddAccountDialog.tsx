@@ -188,11 +188,12 @@ export function AddAccountDialog({ open, onClose }: AddAccountDialogProps) {
           <h2 id={title_id} className="display mt-4 text-[24px] font-bold">
             Connexion Microsoft
           </h2>
-          <p className="mt-2 text-[14px] text-[var(--ink-2)]">
-            La page Microsoft s'est ouverte dans ton navigateur. Entre ce code, puis reviens ici.
-          </p>
           {flow.code ? (
             <>
+              {/* Only once there is a code has the page been opened. */}
+              <p className="mt-2 text-[14px] text-[var(--ink-2)]">
+                La page Microsoft s'est ouverte dans ton navigateur. Entre ce code, puis reviens ici.
+              </p>
               <button
                 type="button"
                 title="Copier le code"

@@ -11,7 +11,7 @@ import { use_launcher_store } from '../../../store/launcher_store';
 import { use_debounced_save } from './debounced_save';
 import { use_memory_budget } from './memory_budget';
 import { MemorySlider, SettingsToggleRow } from './SettingsControls';
-import { memory_auto_hint, purge_error_text, shown_max_memory_mb, with_memory_auto } from './settings_rules';
+import { memory_auto_hint, purge_error_text, session_words, shown_max_memory_mb, with_memory_auto } from './settings_rules';
 
 export interface SettingsDialogProps {
   open: boolean;
@@ -71,6 +71,7 @@ export function SettingsDialog({ open, onClose }: SettingsDialogProps) {
   };
 
   const shown_memory = shown_max_memory_mb(edited, budget);
+  const words = session_words(navigator.userAgent);
 
   return (
     <>
@@ -111,14 +112,14 @@ export function SettingsDialog({ open, onClose }: SettingsDialogProps) {
 
         <Group>
           <SettingsToggleRow
-            label="Ouvrir au démarrage de Windows"
-            hint="Démarre réduit dans la barre des tâches."
+            label={words.launchAtLogin}
+            hint={words.launchAtLoginHint}
             checked={edited.launchAtLogin}
             onChange={(on) => change({ launchAtLogin: on })}
           />
           <Divider />
           <SettingsToggleRow
-            label="Garder ouvert dans la barre des tâches"
+            label={words.closeToTray}
             hint="Fermer la fenêtre ne quitte pas le launcher."
             checked={edited.closeToTray}
             onChange={(on) => change({ closeToTray: on })}

@@ -7,6 +7,7 @@ import {
   memory_auto_hint,
   memory_fill_percent,
   purge_error_text,
+  session_words,
   stored_mode_memory,
   with_memory_auto,
   with_mode_memory,
@@ -116,5 +117,15 @@ describe('saving as the player edits', () => {
     vi.advanceTimersByTime(500);
     saver.flush();
     expect(saved).toEqual([4096]);
+  });
+});
+
+describe('words of the system', () => {
+  it.each([
+    ['Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 Edg/131.0', 'Ouvrir au démarrage de Windows', 'Garder ouvert dans la barre des tâches'],
+    ['Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko)', 'Ouvrir au démarrage de la session', 'Garder ouvert dans la zone de notification'],
+  ])('%s', (agent, launch, tray) => {
+    const words = session_words(agent);
+    expect([words.launchAtLogin, words.closeToTray]).toEqual([launch, tray]);
   });
 });

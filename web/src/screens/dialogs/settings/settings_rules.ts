@@ -22,6 +22,29 @@ export function with_memory_auto(settings: Settings, on: boolean, budget: Memory
   return { ...settings, memoryAuto: on, maxMemoryMb: shown_max_memory_mb(settings, budget) };
 }
 
+export interface SessionWords {
+  launchAtLogin: string;
+  launchAtLoginHint: string;
+  closeToTray: string;
+}
+
+/** How the start-at-login and notification-area switches read on the system the launcher runs on:
+ *  Windows names them itself; elsewhere they speak of the desktop session and its notification area. */
+export function session_words(user_agent: string): SessionWords {
+  if (/Windows/.test(user_agent)) {
+    return {
+      launchAtLogin: 'Ouvrir au démarrage de Windows',
+      launchAtLoginHint: 'Démarre réduit dans la barre des tâches.',
+      closeToTray: 'Garder ouvert dans la barre des tâches',
+    };
+  }
+  return {
+    launchAtLogin: 'Ouvrir au démarrage de la session',
+    launchAtLoginHint: 'Démarre réduit dans la zone de notification.',
+    closeToTray: 'Garder ouvert dans la zone de notification',
+  };
+}
+
 export function memory_auto_hint(budget: MemoryBudget): string {
   const detected =
     budget.totalMb > 0
