@@ -6,7 +6,7 @@ import { defineConfig } from 'vite';
 const here = import.meta.dirname;
 
 // The launcher embeds dist/ and serves it on its own origin. Both page documents share one chunk
-// ("app": the runtime, the bridge and the shared components) and one stylesheet, so each window
+// ("app": the runtime, the bridge, the shared components and the error texts) and one stylesheet, so each window
 // loads them once; no script is ever inlined, because the pages run under a script-src 'self' policy.
 export default defineConfig({
   plugins: [react(), tailwindcss()],
@@ -36,5 +36,5 @@ export default defineConfig({
 });
 
 function is_shared_module(id: string): boolean {
-  return ['/node_modules/', '/src/api/', '/src/components/', '/src/styles/'].some((dir) => id.includes(dir));
+  return ['/node_modules/', '/src/api/', '/src/components/', '/src/errors/', '/src/styles/'].some((dir) => id.includes(dir));
 }

@@ -36,9 +36,21 @@ describe('console window', () => {
     await label.getByText('Arrêté · code 1').waitFor();
     expect(await log.locator('[data-stream]').count()).toBe(3);
 
+    expect(await page.getByTestId('console-reason').count()).toBe(0);
+
+    // A failed operation says why, in the page's words for its error.
+    await native_event(page, 'tess://game-state', {
+      modeId: 'sky',
+      state: 'stopped',
+      background: false,
+      error: { code: 'disk_full', message: 'not enough disk space' },
+    });
+    await page.getByRole('alert').getByText("Il n'y a plus assez de place sur le disque. Libère au moins 2 Go, puis réessaie.").waitFor();
+
     await native_event(page, 'tess://game-state', { modeId: 'sky', state: 'installing', background: false });
     await log.getByText('En attente de la sortie du jeu…').waitFor();
     await label.getByText('Installation').waitFor();
+    expect(await page.getByTestId('console-reason').count()).toBe(0);
 
     await native_event(page, 'tess://game-log', [{ stream: 'stderr', line: 'again' }]);
     await log.getByText('again').waitFor();

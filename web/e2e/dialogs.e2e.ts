@@ -431,7 +431,7 @@ describe('install wizard and import dialog', () => {
     expect(await commands(page, 'play')).toEqual([{ modeId: 'sky' }]);
   });
 
-  it('starts the plain install at once when nothing was found, and tells a failed install', async () => {
+  it('starts the plain install at once when nothing was found, and tells a failed install and why', async () => {
     const page = await open_page({
       ...answers,
       get_modes: [mode('sky', 'Skyblock', { accent: '#3fa9f5' })],
@@ -451,7 +451,10 @@ describe('install wizard and import dialog', () => {
       error: { code: 'network', message: 'down' },
     });
     await wizard.getByRole('heading', { name: 'Pas cette fois.' }).waitFor();
-    expect(await wizard.getByRole('alert').textContent()).toBe("Le jeu n'a pas pu être installé. Réessaie depuis Installer.");
+    expect(await wizard.getByTestId('run-reason').textContent()).toBe('Impossible de joindre les serveurs de téléchargement.');
+    expect(await wizard.getByRole('alert').textContent()).toBe(
+      "Impossible de joindre les serveurs de téléchargement.Le jeu n'a pas pu être installé. Réessaie depuis Installer.",
+    );
     // The wizard covers the whole window, opaque, in the mode's own accent.
     const surface = await wizard.locator('..').evaluate((element) => {
       const style = getComputedStyle(element);

@@ -7,6 +7,7 @@ import { is_busy_state } from '../api/helpers';
 import type { GameStatePayload } from '../api/types';
 import { IconButton } from '../components/IconButton';
 import { WindowButtons } from '../components/WindowButtons';
+import { describe_command_error } from '../errors/error_titles';
 import {
   append_lines,
   apply_game_state,
@@ -49,6 +50,16 @@ function use_console_feed(): [ConsoleState, (change: (state: ConsoleState) => Co
     };
   }, []);
   return [state, set_state];
+}
+
+/** Why the last operation ended, in the page's words for its error. */
+function StopReason({ game }: { game: GameStatePayload | null }) {
+  if (game?.state !== 'stopped' || !game.error) return null;
+  return (
+    <p role="alert" data-testid="console-reason" className="shrink-0 border-b border-[var(--line)] px-3 py-1.5 text-[12.5px] font-semibold text-[#ffb4ad]">
+      {describe_command_error(game.error).title}
+    </p>
+  );
 }
 
 function StateLabel({ game }: { game: GameStatePayload | null }) {
@@ -107,6 +118,7 @@ export function ConsoleWindow() {
           <WindowButtons />
         </div>
       </header>
+      <StopReason game={game} />
       <div
         ref={view}
         role="log"

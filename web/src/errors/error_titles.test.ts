@@ -8,8 +8,8 @@ import {
   mods_error_text,
   ms_login_error_text,
   pack_display_name,
-  report_game_error,
 } from './error_titles';
+import { report_game_error } from '../store/report_game_error';
 
 vi.mock('../api/desktop');
 

@@ -2,7 +2,6 @@
 // message of the native side is only ever shown as the detail line of a few codes.
 import { is_command_error } from '../api/helpers';
 import type { CommandError, PackImportFailure } from '../api/types';
-import { use_launcher_store } from '../store/launcher_store';
 
 export const ERROR_TITLES: Readonly<Record<string, string>> = {
   game_crashed: "Le jeu s'est fermé tout seul.",
@@ -88,18 +87,6 @@ export function describe_command_error(error: CommandError): ErrorDescription {
 /** Any failure value as a command error: a plain rejection of the framework counts as "internal". */
 export function as_command_error(failure: unknown): CommandError {
   return is_command_error(failure) ? failure : { code: 'internal', message: String(failure) };
-}
-
-/** Shows a failed game operation under the mode's play button, as a stopped state carrying the error. */
-export function report_game_error(modeId: string, failure: unknown): void {
-  const error = as_command_error(failure);
-  console.error(`${error.code}: ${error.message}`);
-  const store = use_launcher_store.getState();
-  const game = store.game;
-  const own_operation_under_way =
-    game !== null && game.modeId === modeId && game.state !== 'stopped' && ['already_running', 'busy'].includes(error.code);
-  if (own_operation_under_way) return;
-  store.applyGameState({ modeId, state: 'stopped', background: false, error });
 }
 
 function code_of(value: unknown): string {

@@ -5,7 +5,7 @@ import { useRef, useState } from 'react';
 import { LauncherApi } from '../../api/launcher_api';
 import type { GameMode } from '../../api/types';
 import { Button } from '../../components/Button';
-import { report_game_error } from '../../errors/error_titles';
+import { report_game_error } from '../../store/report_game_error';
 import { useDialogs } from '../../main/dialog_state';
 import { busy_fill_percent, play_button_model } from './mode_text';
 import { use_mode_facts } from './use_mode_facts';

@@ -6,12 +6,13 @@ import { useEffect, useId, useRef, useState, type CSSProperties, type ReactNode 
 import { createPortal } from 'react-dom';
 import { art_url } from '../../../api/helpers';
 import { LauncherApi } from '../../../api/launcher_api';
-import type { GameMode, PackImportFailure } from '../../../api/types';
+import type { CommandError, GameMode, PackImportFailure } from '../../../api/types';
 import { Button } from '../../../components/Button';
 import { use_escape_layer } from '../../../components/escape_layer';
 import { use_focus_trap } from '../../../components/focus_trap';
 import { IconButton } from '../../../components/IconButton';
-import { report_game_error } from '../../../errors/error_titles';
+import { describe_command_error } from '../../../errors/error_titles';
+import { report_game_error } from '../../../store/report_game_error';
 import { use_launcher_store } from '../../../store/launcher_store';
 import { format_bytes, STAGE_LABELS } from '../../modes/mode_text';
 import { ModImportList } from '../mods/ModImportList';
@@ -57,6 +58,7 @@ interface Run {
   states: Partial<Record<ImportTask, TaskState>>;
   modsDetail: string | null;
   lost: PackImportFailure[];
+  gameError: CommandError | null;
   failed: ImportTask[];
   finished: boolean;
   selection: ImportSelection;
@@ -141,6 +143,7 @@ export function InstallWizard({ open, mode, onClose }: InstallWizardProps) {
       states: Object.fromEntries(tasks.map((task) => [task, 'pending'])),
       modsDetail: null,
       lost: [],
+      gameError: null,
       failed: [],
       finished: false,
       selection: plan_selection,
@@ -155,6 +158,7 @@ export function InstallWizard({ open, mode, onClose }: InstallWizardProps) {
         states: { ...current.states, [report.task]: report.state },
         modsDetail: report.task === 'mods' && report.state === 'running' ? (report.detail ?? null) : null,
         lost: report.lost ? [...current.lost, ...report.lost] : current.lost,
+        gameError: report.task === 'game' && report.error ? report.error : current.gameError,
       })),
     ).then((failed) => {
       if (token.current !== own) return;
@@ -496,9 +500,14 @@ function DoneView({ run, mode, onClose }: { run: Run; mode: GameMode; onClose: (
         </p>
       )}
       {line && (
-        <p role="alert" className="mt-4 max-w-[520px] text-[13.5px] text-[var(--brand-amber)]">
-          {line}
-        </p>
+        <div role="alert" className="mt-4 max-w-[520px] text-[13.5px]">
+          {game_failed && run.gameError && (
+            <p data-testid="run-reason" className="font-semibold text-[#ffb4ad]">
+              {describe_command_error(run.gameError).title}
+            </p>
+          )}
+          <p className="text-[var(--brand-amber)]">{line}</p>
+        </div>
       )}
       <div className="mt-8 flex gap-3">
         {!game_failed && (

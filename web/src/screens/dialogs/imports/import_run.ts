@@ -3,7 +3,8 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { is_busy_state, is_command_error } from '../../../api/helpers';
 import { LauncherApi } from '../../../api/launcher_api';
-import type { PackImportFailure, PackKind } from '../../../api/types';
+import type { CommandError, PackImportFailure, PackKind } from '../../../api/types';
+import { as_command_error } from '../../../errors/error_titles';
 import { use_launcher_store } from '../../../store/launcher_store';
 import { EMPTY_SCAN, type ImportCategory, type ImportScan, type ImportTask } from './import_rules';
 
@@ -22,6 +23,8 @@ export interface TaskReport {
   state: 'running' | 'done' | 'failed' | 'skipped';
   detail?: string;
   lost?: PackImportFailure[];
+  /** Why a failed task failed. */
+  error?: CommandError;
 }
 
 /** The tasks a plan runs, in their order. */
@@ -103,7 +106,7 @@ export async function run_import_plan(plan: ImportPlan, report: (report: TaskRep
     } catch (failure) {
       console.error(`import ${task} failed:`, failure);
       failed.push(task);
-      report({ task, state: 'failed' });
+      report({ task, state: 'failed', error: as_command_error(failure) });
       return false;
     }
   };

@@ -139,7 +139,7 @@ describe('import plan run', () => {
     const plan = { ...PLAN, options: null, resource: [] };
     expect(await run_import_plan(plan, (report) => reports.push(report))).toEqual(['game']);
     expect(reports.slice(-2)).toEqual([
-      { task: 'game', state: 'failed' },
+      { task: 'game', state: 'failed', error: { code: 'network', message: 'down' } },
       { task: 'mods', state: 'skipped' },
     ]);
 
