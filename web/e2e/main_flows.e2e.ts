@@ -2,7 +2,7 @@
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Account, Settings } from '../src/api/types';
-import { bridge_calls, launch_browser, native_event, set_answer, set_failure, settle, type Browser, type OpenOptions } from './browser';
+import { bridge_calls, launch_browser, native_event, release, set_answer, set_failure, settle, type Browser, type OpenOptions } from './browser';
 import { mode } from './fixtures';
 
 let browser: Browser;
@@ -60,6 +60,23 @@ async function commands(page: Page, cmd: string): Promise<Record<string, unknown
 const panel = (page: Page) => page.locator('main section');
 const gear = (page: Page) => page.getByRole('button', { name: 'Réglages de Skyblock' });
 
+describe('start-up', () => {
+  it('shows "Arrêter" for a game the shell took over, unless an event told otherwise first', async () => {
+    const running = { modeId: 'sky', state: 'running', background: false };
+    const taken_over = await open_main({ get_game: running });
+    await taken_over.getByRole('button', { name: 'Arrêter' }).waitFor();
+
+    const page = await open_main({}, { held: ['get_game'] });
+    await page.waitForFunction(() => window.__bridge_calls.some((call) => call.cmd === 'get_game'));
+    await native_event(page, 'tess://game-state', { modeId: 'sky', state: 'installing', background: false });
+    await page.getByTestId('play-progress').getByText('Installation · 0 %').waitFor();
+    await release(page, 'get_game', running);
+    await settle(page);
+    expect(await page.getByRole('button', { name: 'Arrêter' }).count()).toBe(0);
+    expect(await page.getByTestId('play-progress').textContent()).toContain('Installation');
+  });
+});
+
 describe('account menu', () => {
   it('switches and removes accounts, tells what failed and shows what is really stored', async () => {
     const page = await open_main({ set_active_account: null, remove_account: null });
@@ -104,6 +121,24 @@ describe('mode menu', () => {
     expect(await page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe('Réglages de Skyblock');
   });
 
+  it('keeps a refused uninstall open with its reason, and reads the install status after one that worked', async () => {
+    const page = await open_main();
+    await gear(page).click();
+    await page.getByRole('menuitem', { name: 'Désinstaller' }).click();
+    const confirm = page.getByRole('dialog', { name: 'Désinstaller Skyblock ?' });
+    await set_failure(page, 'uninstall', { code: 'already_running', message: 'a game is running' });
+    await confirm.getByRole('button', { name: 'Oui, désinstaller' }).click();
+    await confirm.getByRole('alert').getByText('Une partie est déjà lancée.').waitFor();
+    expect(await confirm.getByRole('button', { name: 'Oui, désinstaller' }).isEnabled()).toBe(true);
+
+    await set_answer(page, 'uninstall', null);
+    await set_answer(page, 'get_install_status', { state: 'notInstalled' });
+    await confirm.getByRole('button', { name: 'Oui, désinstaller' }).click();
+    await confirm.waitFor({ state: 'detached' });
+    await panel(page).getByRole('button', { name: 'Installer' }).waitFor();
+    expect(await commands(page, 'uninstall')).toEqual([{ modeId: 'sky' }, { modeId: 'sky' }]);
+    expect(await gear(page).count()).toBe(0);
+  });
 });
 
 describe('mode order', () => {

@@ -47,3 +47,43 @@ describe('update toast', () => {
     expect((await bridge_calls(page)).filter((call) => call.cmd === 'updater.download_and_install')).toHaveLength(2);
   });
 });
+
+describe('update countdown', () => {
+  it('downloads, installs and restarts by itself when the count reaches zero', async () => {
+    // A browser of its own: the page's clock is faked for its whole context.
+    const own = await launch_browser();
+    try {
+      const timed = await own.open(
+        '/index.html',
+        {
+          get_modes: [mode('sky', 'Skyblock')],
+          get_accounts: { active: 'u1', accounts: [{ kind: 'offline', username: 'Zoé', uuid: 'u1' }] },
+          'updater.check': RELEASE,
+          'updater.download_and_install': null,
+          'process.restart': null,
+        },
+        { fakeClock: true },
+      );
+      const button = timed.locator('[data-update-toast]').getByRole('button', { name: /Mettre à jour/ });
+      await button.waitFor();
+      const called = async (cmd: string) => (await bridge_calls(timed)).filter((call) => call.cmd === cmd).length;
+      // Each second is counted once the page has drawn the last: time goes on a second at a time.
+      const advance_until = (reached: () => Promise<boolean>) =>
+        expect
+          .poll(
+            async () => {
+              await timed.clock.runFor(1000);
+              return reached();
+            },
+            { timeout: 90_000, interval: 10 },
+          )
+          .toBe(true);
+      await advance_until(async () => /\(1\ss\)/.test((await button.textContent()) ?? ''));
+      expect(await called('updater.download_and_install')).toBe(0);
+      await advance_until(async () => (await called('process.restart')) === 1);
+      expect(await called('updater.download_and_install')).toBe(1);
+    } finally {
+      await own.close();
+    }
+  }, 120_000);
+});
