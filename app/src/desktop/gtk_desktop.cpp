@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "desktop/file_dialog.hpp"
+#include "desktop/load_failed_page.hpp"
 #include "desktop/main_loop.hpp"
 #include "desktop/permissions.hpp"
 
@@ -293,6 +294,7 @@ struct GtkDesktop::Impl {
     g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_policy), raw);
     g_signal_connect(w->view, "load-changed", G_CALLBACK(on_load), raw);
     g_signal_connect(w->view, "create", G_CALLBACK(on_create), raw);
+    if (!app) g_signal_connect(w->view, "load-failed", G_CALLBACK(on_load_failed), raw);
     windows.push_back(std::move(w));
 
     raw->home = app ? std::string(kAppOrigin) + spec.page : spec.page;
@@ -346,6 +348,20 @@ struct GtkDesktop::Impl {
     spdlog::warn("tess_launcher_lib::desktop: navigation of window {} to {} refused", w->label, origin);
     webkit_web_view_stop_loading(view);
     if (w->app) webkit_web_view_load_uri(view, w->home.c_str());  // back to its own page, bridge and all
+  }
+
+  // A remote page that cannot load shows the launcher's own French page instead of the engine's error. A
+  // load that was stopped (a refused navigation, a newer load) is no failure to show.
+  static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* failing_uri, GError* error, gpointer data) {
+    if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+        g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
+      return FALSE;
+    }
+    auto* w = static_cast<Window*>(data);
+    spdlog::warn("tess_launcher_lib::desktop: window {} could not load a page of {}: {}", w->label, origin_of(failing_uri),
+                 error->message);
+    webkit_web_view_load_alternate_html(view, load_failed_page(failing_uri).c_str(), failing_uri, nullptr);
+    return TRUE;
   }
 
   // Pages never open windows of their own.

@@ -520,6 +520,20 @@ def case_web_window(root, binary):
         server.shutdown()
 
 
+def case_web_window_offline(root, binary):
+    """A "web-" window whose page cannot load (nothing answers) shows the launcher's own French page in
+    place of the engine's English error."""
+    origin = f'http://127.0.0.1:{free_port()}'  # nothing listens there
+    app = Launcher(root, binary, endpoints=[('web_origin', origin)])
+    try:
+        app.attach()
+        opened = app.post('test_open_web', {'label': 'store', 'url': origin + '/fr/store', 'title': 'Boutique'})
+        expect(opened == {'ok': None}, f'open: {opened}')
+        wait_for('the failed load', lambda: f'window web-store could not load a page of {origin}' in app.output())
+    finally:
+        app.close()
+
+
 def case_second_instance(root, binary):
     """A second start shows the first instance's window and ends at once."""
     tray = Tray()
