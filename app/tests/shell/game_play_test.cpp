@@ -1,6 +1,7 @@
 // The game commands over the core's own game side: installs from the fake services, and the stand-in game
 // started by the real launch, supervised, stopped, crashed and taken over by a restarted launcher.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -150,7 +151,9 @@ TEST_F(GamePlay, PlayInstallsStartsAndStopsTheStandInGame) {
   expected.push_back("tess://progress " + std::string(kFinished));
   expected.push_back("tess://game-state " + state("alpha", "running"));
   EXPECT_EQ(announcements(rig_.desktop), expected);
-  EXPECT_EQ(console_lines(rig_.desktop.events()), (std::vector<std::string>{"stdout prêt", "stderr attention: été"}));
+  // Each line on its own stream; the two pipes are read apart, so either may reach the console first.
+  EXPECT_THAT(console_lines(rig_.desktop.events()),
+              ::testing::UnorderedElementsAre("stdout prêt", "stderr attention: été"));
   const auto record = launch::load_running_game(rig_.dir.path());
   ASSERT_TRUE(record);
   EXPECT_EQ(record->mode_id, "alpha");
