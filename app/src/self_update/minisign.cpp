@@ -83,8 +83,8 @@ Result<MinisignKey> decode_minisign_key(std::string_view key_file_base64) {
   return key;
 }
 
-Status verify_minisign(const std::filesystem::path& file, std::string_view signature_file_base64,
-                       const MinisignKey& key) {
+Result<std::string> verify_minisign(const std::filesystem::path& file, std::string_view signature_file_base64,
+                                    const MinisignKey& key) {
   if (sodium_init() < 0) return fail(invalid_data("the crypto library cannot start"));
   const auto text = decode_text(signature_file_base64);
   if (!text) return fail(signature_error("is not Base64"));
@@ -112,7 +112,7 @@ Status verify_minisign(const std::filesystem::path& file, std::string_view signa
                                   key.key.data()) != 0) {
     return fail(signature_error("has a forged trusted comment"));
   }
-  return {};
+  return std::string(trusted);
 }
 
 }  // namespace tess::self_update

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "error/core_error.hpp"
@@ -22,8 +23,9 @@ struct MinisignKey {
 Result<MinisignKey> decode_minisign_key(std::string_view key_file_base64);
 
 // Checks the file against the signature file's text (as the release description carries it: Base64 of the
-// whole file). `InvalidData` naming what is wrong; `Io` when the file cannot be read.
-Status verify_minisign(const std::filesystem::path& file, std::string_view signature_file_base64,
-                       const MinisignKey& key);
+// whole file) and gives the trusted comment, which the signature binds to the file. `InvalidData` naming
+// what is wrong; `Io` when the file cannot be read.
+Result<std::string> verify_minisign(const std::filesystem::path& file, std::string_view signature_file_base64,
+                                    const MinisignKey& key);
 
 }  // namespace tess::self_update

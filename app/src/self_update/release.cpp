@@ -47,4 +47,18 @@ bool is_newer_version(std::string_view candidate, std::string_view current) {
   return !a->pre_release && b->pre_release;
 }
 
+std::string release_file_name(std::string_view platform) { return "tess-launcher-" + std::string(platform); }
+
+SignedClaims read_signed_claims(std::string_view trusted_comment) {
+  SignedClaims claims;
+  while (!trusted_comment.empty()) {
+    const auto end = trusted_comment.find_first_of(" \t");
+    const std::string_view field = trusted_comment.substr(0, end);
+    if (field.starts_with("file:")) claims.file = field.substr(5);
+    if (field.starts_with("version:")) claims.version = field.substr(8);
+    trusted_comment.remove_prefix(end == std::string_view::npos ? trusted_comment.size() : end + 1);
+  }
+  return claims;
+}
+
 }  // namespace tess::self_update

@@ -1,7 +1,8 @@
 #pragma once
 // The release description that the launcher service publishes for the updater: the newest version, its
 // notes and date, and per platform ("linux-x86_64", "windows-x86_64") the download address and the Base64
-// text of its minisign signature file.
+// text of its minisign signature file. The description itself is not signed: what binds a download to a
+// version is the signature's trusted comment, which names the signed file and its version.
 
 #include <optional>
 #include <string>
@@ -27,6 +28,18 @@ struct ReleaseDescription {
 // part counts as 0, a leading "v" is ignored), a release after its pre-releases ("0.2.0-beta" < "0.2.0").
 // A text that is not such a version is never newer.
 bool is_newer_version(std::string_view candidate, std::string_view current);
+
+// The name that a build for `platform` is signed under: "tess-launcher-<platform>".
+std::string release_file_name(std::string_view platform);
+
+// What a release's trusted comment says of the signed file, from its "file:" and "version:" fields
+// (separated by tabs or spaces: "timestamp:1767225600\tfile:tess-launcher-linux-x86_64\tversion:0.2.0").
+// A field that is missing reads as empty.
+struct SignedClaims {
+  std::string file;
+  std::string version;
+};
+SignedClaims read_signed_claims(std::string_view trusted_comment);
 
 }  // namespace tess::self_update
 

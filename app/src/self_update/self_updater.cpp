@@ -55,6 +55,22 @@ struct UpdateFile {
   }
 };
 
+// The signed comment ties the file to what the description offers: this platform's build at the offered
+// version. The description is not signed, so without this a genuine signature of an older build would
+// install that build under any version the description names.
+Status check_signed_claims(std::string_view comment, std::string_view platform, std::string_view version) {
+  const SignedClaims claims = read_signed_claims(comment);
+  if (claims.file != release_file_name(platform)) {
+    return fail(invalid_data(fmt::format("update signature is for the file \"{}\", not {}", claims.file,
+                                         release_file_name(platform))));
+  }
+  if (claims.version != version) {
+    return fail(invalid_data(
+        fmt::format("update signature is for version \"{}\", not the offered {}", claims.version, version)));
+  }
+  return {};
+}
+
 }  // namespace
 
 }  // namespace tess::self_update
@@ -131,6 +147,9 @@ Result<std::optional<PendingUpdate>> SelfUpdater::check(const net::NetContext& c
 
 Status SelfUpdater::download_and_install(const net::NetContext& ctx, const PendingUpdate& update,
                                          const DownloadEvents& events) const {
+  if (!is_newer_version(update.version, settings_.current_version)) {
+    return fail(invalid_data(fmt::format("release {} is not newer than {}", update.version, settings_.current_version)));
+  }
   auto key = decode_minisign_key(settings_.public_key);
   if (!key) return fail(key.error());
   UpdateFile file{settings_.executable.parent_path() / (settings_.executable.filename().native() + ".update")};
@@ -152,7 +171,9 @@ Status SelfUpdater::download_and_install(const net::NetContext& ctx, const Pendi
   }
   events({DownloadEvent::Kind::Finished, std::nullopt, 0});
 
-  if (auto verified = verify_minisign(file.path, update.target.signature, *key); !verified) return verified;
+  auto comment = verify_minisign(file.path, update.target.signature, *key);
+  if (!comment) return fail(comment.error());
+  if (auto claimed = check_signed_claims(*comment, settings_.platform, update.version); !claimed) return claimed;
   if (::chmod(file.path.c_str(), 0755) != 0) return fail(io_error(file.path, errno));
   std::filesystem::rename(file.path, settings_.executable, ec);
   if (ec) return fail(io_error(settings_.executable, ec));

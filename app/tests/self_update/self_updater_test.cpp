@@ -1,9 +1,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <sodium.h>
 #include <sys/stat.h>
 
-#include <array>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -11,59 +9,16 @@
 #include "self_update/minisign.hpp"
 #include "self_update/self_updater.hpp"
 #include "support/fake_http.hpp"
+#include "support/release_signer.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tess::self_update {
 namespace {
 
-std::string base64(const void* data, std::size_t size) {
-  std::string out(sodium_base64_encoded_len(size, sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(out.data(), out.size(), static_cast<const unsigned char*>(data), size,
-                    sodium_base64_VARIANT_ORIGINAL);
-  out.resize(out.size() - 1);  // the terminating zero
-  return out;
+// A signature of `content` as the release service makes it for a Linux build of `version`.
+std::string signed_as(const test::ReleaseSigner& signer, std::string_view content, std::string_view version) {
+  return signer.signature_setting(content, test::release_comment("tess-launcher-linux-x86_64", version));
 }
-
-// A minisign key pair made for the test, and signature files in the format the release service publishes.
-struct Signer {
-  std::array<unsigned char, 8> key_id{1, 2, 3, 4, 5, 6, 7, 8};
-  std::array<unsigned char, crypto_sign_PUBLICKEYBYTES> pk{};
-  std::array<unsigned char, crypto_sign_SECRETKEYBYTES> sk{};
-
-  Signer() {
-    EXPECT_GE(sodium_init(), 0);
-    crypto_sign_keypair(pk.data(), sk.data());
-  }
-
-  std::string public_key_setting() const {
-    std::string line = "Ed";
-    line.append(reinterpret_cast<const char*>(key_id.data()), key_id.size());
-    line.append(reinterpret_cast<const char*>(pk.data()), pk.size());
-    const std::string file = "untrusted comment: minisign public key\n" + base64(line.data(), line.size()) + "\n";
-    return base64(file.data(), file.size());
-  }
-
-  std::string signature_setting(std::string_view content, std::string_view trusted = "timestamp:1 file:launcher",
-                                std::string_view claimed_trusted = {}) const {
-    std::array<unsigned char, crypto_generichash_BYTES_MAX> digest{};
-    crypto_generichash(digest.data(), digest.size(), reinterpret_cast<const unsigned char*>(content.data()),
-                       content.size(), nullptr, 0);
-    std::array<unsigned char, crypto_sign_BYTES> sig{};
-    crypto_sign_detached(sig.data(), nullptr, digest.data(), digest.size(), sk.data());
-    std::string line = "ED";
-    line.append(reinterpret_cast<const char*>(key_id.data()), key_id.size());
-    line.append(reinterpret_cast<const char*>(sig.data()), sig.size());
-    std::string bound(reinterpret_cast<const char*>(sig.data()), sig.size());
-    bound += trusted;
-    std::array<unsigned char, crypto_sign_BYTES> global{};
-    crypto_sign_detached(global.data(), nullptr, reinterpret_cast<const unsigned char*>(bound.data()), bound.size(),
-                         sk.data());
-    const std::string shown = claimed_trusted.empty() ? std::string(trusted) : std::string(claimed_trusted);
-    const std::string file = "untrusted comment: signature\n" + base64(line.data(), line.size()) +
-                             "\ntrusted comment: " + shown + "\n" + base64(global.data(), global.size()) + "\n";
-    return base64(file.data(), file.size());
-  }
-};
 
 std::string read_all(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -78,7 +33,7 @@ class SelfUpdaterTest : public ::testing::Test {
  protected:
   test::TempDir dir;
   test::FakeHttpServer server;
-  Signer signer;
+  test::ReleaseSigner signer;
   std::filesystem::path executable = dir.path() / "lanceur é" / "tess-launcher";
 
   void SetUp() override {
@@ -149,7 +104,7 @@ TEST_F(SelfUpdaterTest, CheckFailsWithoutABuildForThisPlatformOrWithoutADescript
 
 TEST_F(SelfUpdaterTest, SignedReleaseReplacesTheExecutableAndReportsItsDownload) {
   const std::string build(200'000, 'n');
-  publish("0.1.17", signer.signature_setting(build));
+  publish("0.1.17", signed_as(signer, build, "0.1.17"));
   server.serve("/release/tess-launcher", test::Reply::ok(build).slow(65'536, std::chrono::milliseconds(0)));
   auto offered = updater().check(net::http_client());
   ASSERT_TRUE(offered && *offered);
@@ -176,16 +131,16 @@ TEST_F(SelfUpdaterTest, SignedReleaseReplacesTheExecutableAndReportsItsDownload)
 }
 
 TEST_F(SelfUpdaterTest, ABadSignatureLeavesTheExecutableAlone) {
-  Signer stranger;
-  stranger.key_id = {9, 9, 9, 9, 9, 9, 9, 9};
+  const test::ReleaseSigner stranger({9, 9, 9, 9, 9, 9, 9, 9});
+  const std::string comment = test::release_comment("tess-launcher-linux-x86_64", "0.1.17");
   struct Case {
     std::string signature;
     std::string message;
   };
   const Case cases[] = {
-      {signer.signature_setting("another build"), "invalid data: update signature does not match the file"},
-      {stranger.signature_setting("new build"), "invalid data: update signature was made with another key"},
-      {signer.signature_setting("new build", "timestamp:1", "timestamp:2"),
+      {signed_as(signer, "another build", "0.1.17"), "invalid data: update signature does not match the file"},
+      {signed_as(stranger, "new build", "0.1.17"), "invalid data: update signature was made with another key"},
+      {signer.signature_setting("new build", comment, "timestamp:2\tfile:tess-launcher-linux-x86_64\tversion:0.1.17"),
        "invalid data: update signature has a forged trusted comment"},
       {"bm90IGEgc2lnbmF0dXJl", "invalid data: update signature is malformed"},
   };
@@ -202,8 +157,56 @@ TEST_F(SelfUpdaterTest, ABadSignatureLeavesTheExecutableAlone) {
   }
 }
 
+// The description is not signed: a genuine signature of an older build, or of another platform's build,
+// offered under a newer version must not install.
+TEST_F(SelfUpdaterTest, TheSignedCommentMustNameThisPlatformsBuildAtTheOfferedVersion) {
+  struct Case {
+    std::string comment;
+    std::string message;
+  };
+  const Case cases[] = {
+      {test::release_comment("tess-launcher-linux-x86_64", "0.1.10"),
+       R"(invalid data: update signature is for version "0.1.10", not the offered 9.9.9)"},
+      {test::release_comment("tess-launcher-windows-x86_64", "9.9.9"),
+       R"(invalid data: update signature is for the file "tess-launcher-windows-x86_64", not tess-launcher-linux-x86_64)"},
+      {"timestamp:1767225600\tfile:tess-launcher-linux-x86_64",
+       R"(invalid data: update signature is for version "", not the offered 9.9.9)"},
+      {"timestamp:1767225600 file:tess-launcher-linux-x86_64 version:9.9",
+       R"(invalid data: update signature is for version "9.9", not the offered 9.9.9)"},
+  };
+  server.serve("/release/tess-launcher", test::Reply::ok("old genuine build"));
+  for (const auto& c : cases) {
+    publish("9.9.9", signer.signature_setting("old genuine build", c.comment));
+    auto offered = updater().check(net::http_client());
+    ASSERT_TRUE(offered && *offered);
+    auto installed = updater().download_and_install(net::http_client(), **offered, [](const DownloadEvent&) {});
+    ASSERT_FALSE(installed) << c.comment;
+    EXPECT_EQ(core_error_display(installed.error()), c.message);
+    EXPECT_EQ(read_all(executable), "old build");
+  }
+
+  // The same build signed for what it is installs when the running build is older.
+  publish("9.9.9", signed_as(signer, "old genuine build", "9.9.9"));
+  auto offered = updater().check(net::http_client());
+  ASSERT_TRUE(offered && *offered);
+  ASSERT_TRUE(updater().download_and_install(net::http_client(), **offered, [](const DownloadEvent&) {}));
+  EXPECT_EQ(read_all(executable), "old genuine build");
+}
+
+TEST_F(SelfUpdaterTest, AReleaseNotNewerThanTheRunningOneIsNeverInstalled) {
+  publish("0.1.17", signed_as(signer, "new build", "0.1.17"));
+  server.serve("/release/tess-launcher", test::Reply::ok("new build"));
+  auto offered = updater().check(net::http_client());
+  ASSERT_TRUE(offered && *offered);
+  auto installed = updater("0.1.17").download_and_install(net::http_client(), **offered, [](const DownloadEvent&) {});
+  ASSERT_FALSE(installed);
+  EXPECT_EQ(core_error_display(installed.error()), "invalid data: release 0.1.17 is not newer than 0.1.17");
+  EXPECT_EQ(read_all(executable), "old build");
+  EXPECT_EQ(server.count("/release/tess-launcher"), 0u);
+}
+
 TEST_F(SelfUpdaterTest, AFailedDownloadLeavesTheExecutableAlone) {
-  publish("0.1.17", signer.signature_setting("new build"));
+  publish("0.1.17", signed_as(signer, "new build", "0.1.17"));
   server.serve("/release/tess-launcher", test::Reply::status_only(404));
   auto offered = updater().check(net::http_client());
   ASSERT_TRUE(offered && *offered);
