@@ -33,7 +33,7 @@
 #include "desktop/tray.hpp"
 #include "desktop/window_lifecycle.hpp"
 #include "fs/data_dir.hpp"
-#include "modes/service.hpp"
+#include "launcher/launcher.hpp"
 #include "platform/folders.hpp"
 #include "presence/task.hpp"
 #include "purge/purge.hpp"
@@ -77,8 +77,11 @@ void restart(std::optional<SingleInstance>& instance, char** argv) {
 }
 
 int run(std::vector<std::string> args, char** argv) {
+  tess::launcher::LauncherSettings services;
+  std::string updater_key = TESS_UPDATER_PUBLIC_KEY;
 #ifdef TESS_TEST_HOOKS
   const TestHooks hooks = take_test_hooks(args);
+  if (auto applied = apply_test_services(hooks, services, updater_key); !applied) return fail(applied.error());
 #endif
   auto channel = instance_channel_dir(tess::platform::process_env());
   if (!channel) return fail(channel.error());
@@ -134,7 +137,8 @@ int run(std::vector<std::string> args, char** argv) {
   if (made_dir) return fail(made_dir.message());
   spdlog::info("tess_launcher_lib: data dir: {}", data_dir->string());
   auto presence = tess::presence::new_presence();
-  auto state = tess::shell::AppState::open(*data_dir, presence.sender);
+  const std::string release_endpoint = services.service_root + "v1/latest.json";
+  auto state = tess::shell::AppState::open(*data_dir, presence.sender, std::move(services));
   if (!state) return fail(tess::core_error_display(state.error()));
   const auto games = tess::shell::core_game_services(*(*state)->launcher);  // goes before the state
   const auto autostart = program_autostart();
@@ -145,8 +149,8 @@ int run(std::vector<std::string> args, char** argv) {
   tess::shell::App app{**state, desktop, runtime, *games, *autostart, folders};
   std::error_code no_exe;
   tess::self_update::UpdaterService updater(
-      tess::self_update::SelfUpdater({.endpoint = tess::modes::launcher_service_root() + "v1/latest.json",
-                                      .public_key = TESS_UPDATER_PUBLIC_KEY,
+      tess::self_update::SelfUpdater({.endpoint = release_endpoint,
+                                      .public_key = updater_key,
                                       .platform = "linux-x86_64",
                                       .current_version = TESS_VERSION,
                                       .executable = std::filesystem::read_symlink("/proc/self/exe", no_exe)}),
@@ -163,13 +167,9 @@ int run(std::vector<std::string> args, char** argv) {
   tess::shell::Dispatcher dispatcher(app, opener, config->hosts);
 #endif
   desktop.set_command_handler(&dispatcher);
-#ifdef TESS_TEST_HOOKS
-  desktop.set_art_handler(serve_test_art);
-#else
   desktop.set_art_handler([&app](std::string uri, SchemeReply reply) {
     tess::shell::serve_art_request(app, uri, std::move(reply));
   });
-#endif
   tess::shell::reattach_running_game(app);
   tray = std::make_unique<Tray>(Tray::Actions{.open = [&lifecycle]() { lifecycle.show_main_window(); },
                                               .quit = [&lifecycle]() { lifecycle.quit(); }});

@@ -53,22 +53,51 @@ TestHooks take_test_hooks(std::vector<std::string>& args) {
       const std::string key = line.substr(0, eq);
       const std::string value = line.substr(eq + 1);
       if (key == "web_origin") hooks.web_origins.push_back(value);
-      if (key == "opener") hooks.opener.push_back(value);
+      else if (key == "opener") hooks.opener.push_back(value);
+      else hooks.services.insert_or_assign(key, value);
     }
   }
   return hooks;
 }
 
-void serve_test_art(std::string, SchemeReply reply) {
-  static constexpr unsigned char kPixel[] = {
-      0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00,
-      0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1f, 0x15, 0xc4, 0x89, 0x00,
-      0x00, 0x00, 0x0b, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0x60, 0x00, 0x02, 0x00, 0x00, 0x05, 0x00,
-      0x01, 0x7a, 0x5e, 0xab, 0x3f, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
-  reply.respond(SchemeResponse{.status = 200,
-                               .content_type = "image/png",
-                               .body = std::string(reinterpret_cast<const char*>(kPixel), sizeof kPixel),
-                               .cache_control = {}});
+std::expected<void, std::string> apply_test_services(const TestHooks& hooks, launcher::LauncherSettings& launcher,
+                                                     std::string& updater_key) {
+  endpoints::Hosts hosts = endpoints::Hosts::production();
+  const std::map<std::string_view, std::string endpoints::Hosts::*> host_keys = {
+      {"microsoft_login", &endpoints::Hosts::microsoft_login},
+      {"xbox_user", &endpoints::Hosts::xbox_user},
+      {"xsts", &endpoints::Hosts::xsts},
+      {"minecraft_services", &endpoints::Hosts::minecraft_services},
+      {"session_server", &endpoints::Hosts::session_server},
+      {"vendor_meta", &endpoints::Hosts::vendor_meta},
+      {"vendor_resources", &endpoints::Hosts::vendor_resources},
+      {"modrinth", &endpoints::Hosts::modrinth},
+      {"fabric_meta", &endpoints::Hosts::fabric_meta},
+      {"discord", &endpoints::Hosts::discord},
+      {"web_api", &endpoints::Hosts::web_api},
+      {"web_root", &endpoints::Hosts::web_root},
+      {"store", &endpoints::Hosts::store}};
+  std::optional<std::string> invite;
+  for (const auto& [key, value] : hooks.services) {
+    if (const auto host = host_keys.find(key); host != host_keys.end()) {
+      hosts.*(host->second) = value;
+    } else if (key == "launcher_service") {
+      launcher.service_root = value.ends_with('/') ? value : value + "/";
+    } else if (key == "catalog_key") {
+      auto decoded = modes::decode_verifying_key(value);
+      if (!decoded) return std::unexpected("catalog_key: " + core_error_display(decoded.error()));
+      launcher.catalog_key = *decoded;
+    } else if (key == "updater_key") {
+      updater_key = value;
+    } else if (key == "discord_invite") {
+      invite = value;
+    } else {
+      return std::unexpected("unknown key in the endpoints file: " + key);
+    }
+  }
+  launcher.endpoints = endpoints::build_endpoints(hosts);
+  if (invite) launcher.endpoints.discord_invite = *invite;
+  return {};
 }
 
 void TestCommands::handle(CommandCall call, Reply reply) {
