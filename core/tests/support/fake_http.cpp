@@ -80,6 +80,46 @@ std::optional<std::string> RecordedRequest::header(std::string_view name) const 
 }
 
 namespace {
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+std::string percent_decode(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && hex_digit(text[i + 1]) >= 0 && hex_digit(text[i + 2]) >= 0) {
+      out += static_cast<char>(hex_digit(text[i + 1]) * 16 + hex_digit(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> RecordedRequest::query(std::string_view key) const {
+  const auto q = target.find('?');
+  if (q == std::string::npos) return std::nullopt;
+  std::string_view rest = std::string_view(target).substr(q + 1);
+  while (!rest.empty()) {
+    const auto amp = rest.find('&');
+    const std::string_view pair = rest.substr(0, amp);
+    rest = amp == std::string_view::npos ? std::string_view{} : rest.substr(amp + 1);
+    const auto eq = pair.find('=');
+    if (percent_decode(pair.substr(0, eq)) == key) {
+      return eq == std::string_view::npos ? std::string() : percent_decode(pair.substr(eq + 1));
+    }
+  }
+  return std::nullopt;
+}
+
+namespace {
 // Longest a stalled reply waits for its release: past any test's own limits, short enough to never hang.
 constexpr auto kStallLimit = 60s;
 
@@ -102,6 +142,9 @@ struct FakeHttpServer::Impl {
   std::map<std::string, Route, std::less<>> routes;
   std::vector<RecordedRequest> recorded;
 
+  std::size_t slow_piece = 0;  // the pace of `slow_down`, under the mutex
+  std::chrono::milliseconds slow_delay{0};
+
   std::atomic<std::size_t> in_flight = 0;
   std::atomic<std::size_t> most_in_flight = 0;
 
@@ -119,10 +162,17 @@ struct FakeHttpServer::Impl {
     auto it = routes.find(req.path);
     if (it == routes.end()) return std::make_shared<const Reply>(Reply::status_only(404, "not scripted"));
     Route& route = it->second;
-    if (route.handler) return std::make_shared<const Reply>(route.handler(req));
-    std::size_t i = std::min(route.served, route.sequence.size() - 1);
-    ++route.served;
-    return route.sequence[i];
+    std::shared_ptr<const Reply> reply;
+    if (route.handler) {
+      reply = std::make_shared<const Reply>(route.handler(req));
+    } else {
+      reply = route.sequence[std::min(route.served, route.sequence.size() - 1)];
+      ++route.served;
+    }
+    if (slow_piece == 0 || reply->piece_size > 0) return reply;
+    auto paced = std::make_shared<Reply>(*reply);
+    paced->slow(slow_piece, slow_delay);
+    return paced;
   }
 
   void handle(const httplib::Request& hreq, httplib::Response& hres) {
@@ -248,5 +298,11 @@ bool FakeHttpServer::wait_for_count(std::string_view path, std::size_t n, std::c
 }
 
 void FakeHttpServer::release_all() { impl_->released.cancel(); }
+
+void FakeHttpServer::slow_down(std::size_t piece, std::chrono::milliseconds delay) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->slow_piece = piece;
+  impl_->slow_delay = delay;
+}
 
 }  // namespace tess::test

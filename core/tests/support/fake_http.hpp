@@ -49,6 +49,8 @@ struct RecordedRequest {
   std::string body;
 
   std::optional<std::string> header(std::string_view name) const;
+  // The percent-decoded value of a parameter of the query ("" for a key without "="), or none.
+  std::optional<std::string> query(std::string_view key) const;
 };
 
 class FakeHttpServer {
@@ -79,6 +81,9 @@ class FakeHttpServer {
 
   // Lets every stalled or delayed reply go (they end at once); also done when the server stops.
   void release_all();
+  // From now on every body goes out in pieces of `piece` bytes, each after `delay`, unless its reply sets
+  // its own pace.
+  void slow_down(std::size_t piece, std::chrono::milliseconds delay);
 
  private:
   struct Impl;

@@ -29,43 +29,6 @@ json::Value parse_value(std::string_view text) {
   return std::move(*value);
 }
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-std::string percent_decode(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex_digit(text[i + 1]) >= 0 && hex_digit(text[i + 2]) >= 0) {
-      out += static_cast<char>(hex_digit(text[i + 1]) * 16 + hex_digit(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
-// The decoded value of a query parameter of the request target.
-std::optional<std::string> query_param(const RecordedRequest& request, std::string_view key) {
-  const auto q = request.target.find('?');
-  if (q == std::string::npos) return std::nullopt;
-  std::string_view rest = std::string_view(request.target).substr(q + 1);
-  while (!rest.empty()) {
-    const auto amp = rest.find('&');
-    const std::string_view pair = rest.substr(0, amp);
-    rest = amp == std::string_view::npos ? std::string_view{} : rest.substr(amp + 1);
-    const auto eq = pair.find('=');
-    if (percent_decode(pair.substr(0, eq)) == key) {
-      return eq == std::string_view::npos ? std::string() : percent_decode(pair.substr(eq + 1));
-    }
-  }
-  return std::nullopt;
-}
-
 std::vector<std::string> string_list(const json::Value* value) {
   std::vector<std::string> out;
   if (value == nullptr || value->if_array() == nullptr) return out;
@@ -139,7 +102,7 @@ FakeModrinth::FakeModrinth() {
   for (const auto& version : versions_) serve_version(version);
   serve_project(std::string(kLithium));
   route("/v2/projects", [this](const RecordedRequest& request) {
-    auto ids = json::read_bytes<std::vector<std::string>>(query_param(request, "ids").value_or(""));
+    auto ids = json::read_bytes<std::vector<std::string>>(request.query("ids").value_or(""));
     if (!ids) return Reply::status_only(400, "bad ids");
     json::Value::Array found;
     std::lock_guard lock(mutex_);
@@ -215,8 +178,8 @@ Reply FakeModrinth::answer(const RecordedRequest& request, const std::function<R
 
 void FakeModrinth::serve_project(const std::string& project) {
   route("/v2/project/" + project + "/version", [this, project](const RecordedRequest& request) {
-    auto loaders = json::read_bytes<std::vector<std::string>>(query_param(request, "loaders").value_or("[]"));
-    auto games = json::read_bytes<std::vector<std::string>>(query_param(request, "game_versions").value_or("[]"));
+    auto loaders = json::read_bytes<std::vector<std::string>>(request.query("loaders").value_or("[]"));
+    auto games = json::read_bytes<std::vector<std::string>>(request.query("game_versions").value_or("[]"));
     if (!loaders || !games) return Reply::status_only(400, "bad filter");
     json::Value::Array found;
     std::lock_guard lock(mutex_);

@@ -55,7 +55,7 @@ std::filesystem::path make_fake_java_runtime(const std::filesystem::path& runtim
   return java;
 }
 
-std::string stand_in_java_script(const std::filesystem::path& classes_dir) {
+std::string stand_in_java_script(const std::filesystem::path& classes_dir, const std::filesystem::path& script) {
   return "#!/bin/sh\n"
          "n=$#\n"
          "state=options\n"
@@ -69,7 +69,8 @@ std::string stand_in_java_script(const std::filesystem::path& classes_dir) {
          "  set -- \"$@\" \"$arg\"\n"
          "done\n"
          "shift \"$n\"\n"
-         "exec " + quoted(find_on_path("java")) + " \"$@\"\n";
+         "exec " + quoted(find_on_path("java")) +
+         (script.empty() ? std::string() : " " + quoted(std::filesystem::path("-Dstand-in.script=" + script.string()))) + " \"$@\"\n";
 }
 
 }  // namespace tess::test

@@ -1,6 +1,8 @@
 // A stand-in for the game in launch tests. It checks the command line it was started with, then follows
-// the script "stand-in.script" in its working folder, one command per line:
+// the script "stand-in.script" in its working folder (without one, the file that the system property
+// "stand-in.script" names, if any), one command per line:
 //   out TEXT / err TEXT      a line on standard output / error output
+//   args NAME                writes its arguments, one a line, to the file NAME in the working folder
 //   hex-out HEX / hex-err HEX  raw bytes (to test line splitting and invalid UTF-8)
 //   repeat-out N C           N times the character C, without a line break
 //   wait-file NAME           waits until the file NAME appears in the working folder
@@ -26,6 +28,9 @@ public class StandInGame {
       System.exit(70);
     }
     Path script = Paths.get(System.getProperty("user.dir"), "stand-in.script");
+    if (!Files.exists(script) && System.getProperty("stand-in.script") != null) {
+      script = Paths.get(System.getProperty("stand-in.script"));
+    }
     List<String> commands = Files.exists(script) ? Files.readAllLines(script, StandardCharsets.UTF_8) : List.of();
     PrintStream out = new PrintStream(new java.io.FileOutputStream(java.io.FileDescriptor.out), true);
     PrintStream err = new PrintStream(new java.io.FileOutputStream(java.io.FileDescriptor.err), true);
@@ -36,6 +41,7 @@ public class StandInGame {
       switch (verb) {
         case "out" -> writeLine(out, rest);
         case "err" -> writeLine(err, rest);
+        case "args" -> Files.write(Paths.get(System.getProperty("user.dir"), rest), List.of(args), StandardCharsets.UTF_8);
         case "hex-out" -> writeBytes(out, hex(rest));
         case "hex-err" -> writeBytes(err, hex(rest));
         case "repeat-out" -> {
