@@ -1,0 +1,377 @@
+"""What the end-to-end cases share: the launcher process with its WebDriver session, the player's
+actions on the real window (clicks on what a player sees, typing), screenshots, the stand-in tray
+watcher and the loopback fake of every service (tools/fake_services).
+
+Waits poll with generous limits (a loaded two-core machine); nothing waits a fixed time.
+"""
+import base64
+import json
+import os
+import socket
+import subprocess
+import sys
+import time
+import urllib.error
+import urllib.request
+
+import dbus
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+WATCHER = os.path.join(HERE, '..', '..', '..', 'tools', 'sni_watcher.py')
+ELEMENT = 'element-6066-11e4-a52e-4f735466cecf'  # the W3C key of an element reference
+
+# Set by CMake: the programs it built.
+FAKE_SERVICES = os.environ.get('TESS_FAKE_SERVICES', '')
+NEXT_LAUNCHER = os.environ.get('TESS_NEXT_LAUNCHER', '')
+NEXT_VERSION = os.environ.get('TESS_NEXT_VERSION', '')
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(('127.0.0.1', 0))
+        return s.getsockname()[1]
+
+
+def wait_for(what, check, timeout=60.0):
+    end = time.monotonic() + timeout
+    while True:
+        try:
+            value = check()
+        except AssertionError:  # a driver call made while the page reloads
+            value = None
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise AssertionError(f'timed out waiting for {what}')
+        time.sleep(0.1)
+
+
+def expect(cond, message):
+    if not cond:
+        raise AssertionError(message)
+
+
+# The elements a player could click among `candidates` (they have a size and nothing covers their centre),
+# each brought into view first; the first of them, or null.
+CLICKABLE = """
+const clickable = (candidates) => {
+  for (const element of candidates) {
+    let box = element.getBoundingClientRect();
+    if (box.width === 0 || box.height === 0) continue;
+    if (box.top < 0 || box.bottom > innerHeight) {
+      element.scrollIntoView({block: 'center'});
+      box = element.getBoundingClientRect();
+    }
+    const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+    if (hit && (hit === element || element.contains(hit))) return element;
+  }
+  return null;
+};
+"""
+
+# The first clickable element of an XPath.
+FIND_CLICKABLE = CLICKABLE + """
+const nodes = document.evaluate(arguments[0], document, null, XPathResult.ORDERED_NODE_SNAPSHOT_TYPE, null);
+return clickable(Array.from({length: nodes.snapshotLength}, (_, i) => nodes.snapshotItem(i)));
+"""
+
+# The first clickable, enabled button named `label`: by its accessible name, title or whole text, else by a
+# text that holds the label.
+FIND_BUTTON = CLICKABLE + """
+const label = arguments[0];
+const buttons = [...document.querySelectorAll('button:not([disabled])')];
+const text = (b) => b.textContent.replace(/\\s+/g, ' ').trim();
+return clickable(buttons.filter((b) => b.getAttribute('aria-label') === label || b.title === label
+                                       || text(b) === label))
+    || clickable(buttons.filter((b) => text(b).includes(label)));
+"""
+
+
+class Launcher:
+    """One launcher process with its own data folders, and the WebDriver session attached to it."""
+
+    def __init__(self, root, binary, args=(), endpoints=None, endpoints_file=None, env=None):
+        self.root = root
+        self.binary = binary
+        self.inspector = free_port()
+        environment = dict(os.environ)
+        for proxy in ('http_proxy', 'https_proxy', 'all_proxy', 'HTTP_PROXY', 'HTTPS_PROXY', 'ALL_PROXY'):
+            environment.pop(proxy, None)
+        environment.update(XDG_DATA_HOME=f'{root}/data', XDG_CACHE_HOME=f'{root}/cache',
+                           XDG_CONFIG_HOME=f'{root}/config', XDG_RUNTIME_DIR=f'{root}/run',
+                           ASAN_OPTIONS='detect_leaks=0', WEBKIT_INSPECTOR_SERVER=f'127.0.0.1:{self.inspector}')
+        environment.update(env or {})
+        self.env = environment
+        self.argv = [binary, '--automation'] + list(args)
+        if endpoints or endpoints_file:
+            path = f'{root}/endpoints'
+            with open(path, 'w') as f:
+                if endpoints_file:
+                    with open(endpoints_file) as base:
+                        f.write(base.read())
+                f.write(''.join(f'{k}={v}\n' for k, v in endpoints or ()))
+            self.argv.append(f'--test-endpoints={path}')
+        self.log = open(f'{root}/launcher.log', 'a')
+        self.proc = subprocess.Popen(self.argv, env=environment, stdout=self.log, stderr=subprocess.STDOUT)
+        self.driver_port = free_port()
+        self.driver = None
+        self.session = None
+
+    @property
+    def data(self):
+        """The launcher's data folder."""
+        return f'{self.root}/data/TessLauncher'
+
+    def attach(self):
+        wait_for('the web inspector', lambda: self._port_open(self.inspector))
+        self.driver_log = open(f'{self.root}/driver.log', 'a')
+        self.driver = subprocess.Popen(['WebKitWebDriver', f'--port={self.driver_port}',
+                                        f'--target=127.0.0.1:{self.inspector}'],
+                                       stdout=self.driver_log, stderr=subprocess.STDOUT)
+        wait_for('WebKitWebDriver', lambda: self._port_open(self.driver_port))
+        caps = {'capabilities': {'alwaysMatch': {'webkitgtk:browserOptions': {
+            'targetAddress': '127.0.0.1', 'targetPort': self.inspector}}}}
+        self.session = self.call('POST', '/session', caps)['sessionId']
+        wait_for('the main page', lambda: self.call('GET', f'/session/{self.session}/url').startswith('app://'))
+        wait_for('the page module', lambda: self.script('return typeof window.__tess_event === "function"'))
+
+    @staticmethod
+    def _port_open(port):
+        with socket.socket() as s:
+            return s.connect_ex(('127.0.0.1', port)) == 0
+
+    def call(self, method, path, body=None):
+        data = json.dumps(body).encode() if body is not None else None
+        req = urllib.request.Request(f'http://127.0.0.1:{self.driver_port}{path}', data=data, method=method,
+                                     headers={'content-type': 'application/json'})
+        try:
+            with urllib.request.urlopen(req, timeout=30) as r:
+                return json.load(r)['value']
+        except urllib.error.HTTPError as e:
+            raise AssertionError(f'{method} {path}: {e.read().decode()[:400]}') from None
+
+    def script(self, body, *args):
+        return self.call('POST', f'/session/{self.session}/execute/sync', {'script': body, 'args': list(args)})
+
+    def run_async(self, body, *args):
+        return self.call('POST', f'/session/{self.session}/execute/async', {'script': body, 'args': list(args)})
+
+    def post(self, cmd, args=None):
+        """The raw envelope that the page's bridge receives for a call."""
+        return self.run_async('const done = arguments[arguments.length - 1];'
+                              'window.webkit.messageHandlers.tess.postMessage({cmd: arguments[0], args: arguments[1]})'
+                              '.then(done, (e) => done({rejected: String(e)}));', cmd, args or {})
+
+    def fire(self, cmd):
+        """A call whose answer may never come back (the window closes, the program ends)."""
+        try:
+            self.script('window.webkit.messageHandlers.tess.postMessage({cmd: arguments[0], args: {}}); return null;',
+                        cmd)
+        except AssertionError:
+            pass  # the program may end before the driver hears back
+
+    def visible(self):
+        return self.post('window.is_visible')['ok']
+
+    def record_events(self):
+        """Wraps the page's event sink so that the test sees every event the page gets."""
+        self.script('const sink = window.__tess_event; window.__seen = [];'
+                    'Object.defineProperty(window, "__tess_event", {configurable: true, value: (n, p) => {'
+                    ' window.__seen.push([n, p]); return sink(n, p); }});')
+
+    def events(self):
+        return self.script('return window.__seen')
+
+    # ---- what a player does and sees ----
+
+    def find(self, xpath):
+        """The first element that `xpath` selects and that a player could click, or None."""
+        found = self.script(FIND_CLICKABLE, xpath)
+        return found[ELEMENT] if found else None
+
+    def find_button(self, label):
+        """The enabled button named `label` that a player could click, or None."""
+        found = self.script(FIND_BUTTON, label)
+        return found[ELEMENT] if found else None
+
+    def still(self, ref):
+        """Whether the element holds the place it had at the previous look (entrance animations)."""
+        if ref is None:
+            return None
+        rect = self.script('return JSON.stringify(arguments[0].getBoundingClientRect())', {ELEMENT: ref})
+        if getattr(self, '_last_rect', None) != (ref, rect):
+            self._last_rect = (ref, rect)
+            return None
+        return ref
+
+    def click_element(self, what, find, timeout):
+        ref = wait_for(what, lambda: self.still(find()), timeout)
+        self.call('POST', f'/session/{self.session}/element/{ref}/click', {})
+
+    def click(self, label, timeout=60.0):
+        """A real pointer click on the enabled button named `label` (its accessible name or title, its
+        whole text, else a text holding it), once a player could click it and it holds still."""
+        self.click_element(f'the button {label!r}', lambda: self.find_button(label), timeout)
+
+    def click_xpath(self, xpath, what=None, timeout=60.0):
+        """A real pointer click on the first element of `xpath` that a player could click."""
+        self.click_element(what or xpath, lambda: self.find(xpath), timeout)
+
+    def type_into(self, xpath, text):
+        ref = wait_for(xpath, lambda: self.still(self.find(xpath)))
+        self.call('POST', f'/session/{self.session}/element/{ref}/value', {'text': text})
+
+    def text(self):
+        """What the window shows as text."""
+        return self.script('return document.body.innerText')
+
+    def shows(self, text):
+        return text in self.text()
+
+    def wait_text(self, text, timeout=60.0):
+        wait_for(f'the text "{text}"', lambda: self.shows(text), timeout)
+
+    def settle(self):
+        """Waits for the page's finite animations (entrances, dialogs opening) to end: the stylesheet's
+        are over and the inline styles that the page's animation library drives hold still for ten frames
+        in a row (frames, not time, so a slow machine does not pass for a settled page)."""
+        return wait_for('the animations to end', lambda: self.run_async('''
+            const done = arguments[0];
+            const css = () => document.getAnimations().every((a) => a.playState !== "running"
+              || a.effect.getComputedTiming().iterations === Infinity);
+            const styles = () => [...document.querySelectorAll("[style]")].map((e) => e.getAttribute("style")).join("|");
+            let last = styles(), still = 0;
+            const frame = () => { const now = styles(); still = now === last ? still + 1 : 0; last = now;
+              if (still >= 10) return done(css()); requestAnimationFrame(frame); };
+            requestAnimationFrame(frame);'''))
+
+    def screenshot(self, folder, name, settle=True):
+        """The viewport as a PNG in `folder`, once the page's animations have settled (unless the picture
+        is of something moving, such as a progress bar)."""
+        if settle:
+            self.settle()
+        png = base64.b64decode(self.call('GET', f'/session/{self.session}/screenshot'))
+        with open(os.path.join(folder, f'{name}.png'), 'wb') as f:
+            f.write(png)
+
+    def dialog(self, what):
+        return wait_for(what, lambda: self.script('return document.querySelector("[role=dialog]")'))
+
+    def key(self, value):
+        self.call('POST', f'/session/{self.session}/actions', {'actions': [{
+            'type': 'key', 'id': 'keyboard', 'actions': [{'type': 'keyDown', 'value': value},
+                                                         {'type': 'keyUp', 'value': value}]}]})
+
+    def set_size(self, width, height):
+        """The window's outer size; the frameless main window's page fills it."""
+        self.call('POST', f'/session/{self.session}/window/rect', {'width': width, 'height': height})
+
+    def windows(self):
+        return self.call('GET', f'/session/{self.session}/window/handles')
+
+    def current_window(self):
+        return self.call('GET', f'/session/{self.session}/window')
+
+    def switch_to(self, handle):
+        self.call('POST', f'/session/{self.session}/window', {'handle': handle})
+
+    # ---- the process ----
+
+    def wait_exit(self, timeout=20):
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError('the launcher did not exit') from None
+
+    def close_driver(self):
+        if self.driver and self.driver.poll() is None:
+            self.driver.terminate()
+            self.driver.wait(10)
+        self.session = None
+        self.driver_port = free_port()
+
+    def close(self):
+        if self.session:
+            try:
+                self.call('DELETE', f'/session/{self.session}')
+            except Exception:
+                pass
+        for p in (self.driver, self.proc):
+            if p and p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(10)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+        self.log.close()
+
+    def output(self):
+        with open(f'{self.root}/launcher.log') as f:
+            return f.read()
+
+
+class Tray:
+    """The stand-in StatusNotifier watcher and its control interface."""
+
+    def __init__(self):
+        self.proc = subprocess.Popen([sys.executable, WATCHER], stdout=subprocess.PIPE, text=True)
+        expect(self.proc.stdout.readline().strip() == 'watcher up', 'the tray watcher did not start')
+        self.control = dbus.Interface(dbus.SessionBus().get_object('com.tessaly.TestTray', '/TestTray'),
+                                      'com.tessaly.TestTray')
+
+    def menu(self):
+        return [str(x) for x in self.control.Menu()]
+
+    def click(self, label):
+        expect(bool(self.control.Click(label)), f'no tray entry {label!r}')
+
+    def close(self):
+        self.proc.terminate()
+        self.proc.wait(10)
+
+
+def output_folder(case):
+    """Where a case keeps what a person may want to look at (screenshots), beside the test's build."""
+    folder = os.path.join(os.environ.get('TESS_E2E_OUTPUT', os.getcwd()), case)
+    os.makedirs(folder, exist_ok=True)
+    return folder
+
+
+def read_endpoints(path):
+    """The keys of an endpoints file."""
+    with open(path) as f:
+        return dict(line.rstrip('\n').split('=', 1) for line in f if '=' in line)
+
+
+class Fake:
+    """The loopback fake of every service (tools/fake_services), with its control server."""
+
+    def __init__(self, root, release=None):
+        self.state = os.path.join(root, 'fake')
+        argv = [FAKE_SERVICES, self.state] + (['--release', release] if release else [])
+        self.log = open(os.path.join(root, 'fake.log'), 'w')
+        self.proc = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=self.log, text=True)
+        line = self.proc.stdout.readline().strip()
+        expect(line.startswith('fake services up: '), f'the fake services did not start: {line!r}')
+        fields = dict(part.split('=', 1) for part in line[len('fake services up: '):].split(' '))
+        self.endpoints = fields['endpoints']
+        self.control = fields['control']
+
+    def get(self, path):
+        with urllib.request.urlopen(self.control + path, timeout=30) as r:
+            return json.load(r)
+
+    def post(self, path):
+        req = urllib.request.Request(self.control + path, data=b'', method='POST')
+        with urllib.request.urlopen(req, timeout=30):
+            pass
+
+    def requests(self, services=None):
+        """Every request the fakes answered, as "service METHOD target", of the given services."""
+        return [f"{r['service']} {r['method']} {r['target']}" for r in self.get('/requests')
+                if services is None or r['service'] in services]
+
+    def close(self):
+        self.proc.terminate()
+        self.proc.wait(10)
+        self.log.close()

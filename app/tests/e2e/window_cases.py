@@ -1,0 +1,374 @@
+"""Cases of the window itself: start-up, restart, tray, the bridge and its security policy, web windows,
+the single instance and the data purge."""
+import http.server
+import json
+import os
+import subprocess
+import threading
+
+from harness import Fake, Launcher, Tray, expect, free_port, output_folder, read_endpoints, wait_for
+
+
+def case_startup(root, binary):
+    """Without a tray, "--minimized" is ignored: setup shows the main window (created hidden, frameless);
+    with no tray either, closing it quits with code 0."""
+    app = Launcher(root, binary, ['--minimized'])
+    try:
+        app.attach()
+        wait_for('the main window to show', app.visible)
+        expect('start: minimized=false' in app.output(), app.output())
+        log_file = f'{root}/data/com.tessaly.launcher/logs/Tessaly.log'
+        logged = wait_for('the log file', lambda: os.path.exists(log_file) and open(log_file).read())
+        expect('tess_launcher_lib: data dir: ' in logged and 'start: minimized=false' in logged, logged)
+        expect(app.post('window.is_decorated') == {'ok': False}, 'the main window has decorations')
+        expect(app.post('window.title') == {'ok': 'Tessaly'}, 'wrong title')
+        expect(app.post('window.is_maximized') == {'ok': False}, 'maximised at start')
+        app.post('window.toggle_maximize')
+        wait_for('maximise', lambda: app.post('window.is_maximized') == {'ok': True})
+        app.fire('window.close')
+        expect(app.wait_exit() == 0, 'exit code is not 0')
+    finally:
+        app.close()
+
+
+def case_restart(root, binary):
+    """"process.restart" replaces the program in place: same process, a fresh start that holds the single
+    instance again and shows its main window."""
+    app = Launcher(root, binary)
+    try:
+        app.attach()
+        wait_for('the main window to show', app.visible)
+        pid = app.proc.pid
+        app.fire('process.restart')
+        wait_for('the second start', lambda: app.output().count('start: minimized=false') == 2)
+        app.close_driver()
+        app.attach()
+        wait_for('the main window to show again', app.visible)
+        expect(app.proc.pid == pid and app.proc.poll() is None, 'the process was not replaced in place')
+        second = subprocess.run([binary], env=app.env, capture_output=True, timeout=30)
+        expect(second.returncode == 0, f'a later start did not find the restarted instance: {second.returncode}')
+    finally:
+        app.close()
+
+
+def case_minimized(root, binary):
+    """With a tray and "--minimized" the main window stays hidden; "Ouvrir Tessaly" shows it."""
+    tray = Tray()
+    app = Launcher(root, binary, ['--minimized'])
+    try:
+        app.attach()
+        wait_for('the tray item', lambda: tray.menu())
+        expect(tray.menu() == ['Ouvrir Tessaly', '', 'Quitter'], f'menu: {tray.menu()}')
+        expect('start: minimized=true' in app.output(), app.output())
+        expect(app.visible() is False, 'the main window is visible')
+        app.record_events()
+        tray.click('Ouvrir Tessaly')
+        wait_for('the main window to show', app.visible)
+        wait_for('the visibility event', lambda: ['tess://visibility', {'visible': True}] in app.events())
+    finally:
+        app.close()
+        tray.close()
+
+
+def case_bridge(root, binary):
+    """Commands go through the bridge with their answers, rejections and the permission table; events
+    reach the windows they are sent to; a frame without the bridge's token is refused."""
+    app = Launcher(root, binary)
+    try:
+        app.attach()
+        echo = app.post('test_echo', {'modeId': 'é', 'n': [1, 2]})
+        expect(echo == {'ok': {'args': {'modeId': 'é', 'n': [1, 2]}, 'window': 'main', 'origin': 'app://localhost'}},
+               f'echo: {echo}')
+        fail = app.post('test_fail', {'code': 'busy', 'message': 'alpha is installing'})
+        expect(fail == {'err': {'code': 'busy', 'message': 'alpha is installing'}}, f'fail: {fail}')
+        expect(app.post('nosuch') == {'err': 'Command nosuch not found'}, 'unknown command')
+        expect(app.post('dialog.save') == {'err': 'dialog.save not allowed on window main'}, 'dialog.save allowed')
+        refused = app.post('open_web', {'label': 'store', 'url': 'http://tessaly.invalid/', 'title': 'x'})
+        expect(refused['err']['code'] == 'url_not_allowed', f'open_web: {refused}')
+
+        # The page's own command layer round trip (web/src/api): a rejection keeps the CommandError.
+        via_page = app.run_async('const done = arguments[0];'
+                                 'window.webkit.messageHandlers.tess.postMessage({cmd: "test_echo", args: {}})'
+                                 '.then((r) => done(r.ok.window));')
+        expect(via_page == 'main', f'page layer: {via_page}')
+
+        app.record_events()
+        expect(app.post('open_console') == {'ok': None}, 'open_console')
+        expect(app.post('open_console') == {'ok': None}, 'second open_console')
+        app.post('test_emit', {'event': 'tess://modes-changed', 'payload': None})
+        app.post('test_emit', {'event': 'tess://game-log', 'payload': [{'stream': 'stdout', 'line': 'x'}],
+                               'target': 'console'})
+        app.post('test_emit', {'event': 'tess://progress', 'payload': {'kind': 'finished', 'background': False}})
+        wait_for('the events', lambda: len(app.events()) >= 2)
+        expect(app.events() == [['tess://modes-changed', None],
+                                ['tess://progress', {'kind': 'finished', 'background': False}]],
+               f'events of main: {app.events()}')
+
+        wait_for('the console window', lambda: len(app.call('GET', f'/session/{app.session}/window/handles')) == 2)
+
+        # The top frame stays on the application's pages: leaving them reloads the window's own page.
+        app.script('location.href = "https://example.org/"; return null;')
+        wait_for('the navigation to be refused',
+                 lambda: 'navigation of window main to https://example.org refused' in app.output())
+        wait_for('the page to come back', lambda: app.call('GET', f'/session/{app.session}/url') ==
+                 'app://localhost/index.html' and app.post('test_echo').get('ok'))
+
+        # A frame inside the page has its own, unwrapped handler: its calls carry no token.
+        framed = app.run_async('const done = arguments[0]; const f = document.createElement("iframe");'
+                               'document.body.append(f);'
+                               'f.contentWindow.webkit.messageHandlers.tess.postMessage({cmd: "test_echo", args: {}})'
+                               '.then(done, (e) => done({rejected: String(e)}));')
+        expect(framed == {'err': "calls are accepted only from the application's own pages"}, f'frame: {framed}')
+    finally:
+        app.close()
+
+
+def case_csp(root, binary):
+    """Pages carry the content security policy as a response header: an inline script and an image from
+    a host off the list are refused; data: images and the catalog's mode art load, art that the catalog
+    does not name does not."""
+    fake = Fake(root)
+    app = Launcher(root, binary, endpoints_file=fake.endpoints)
+    try:
+        app.attach()
+        wait_for('the catalog of the fake', lambda: 'modes manifest changed' in app.output())
+        art = read_endpoints(fake.endpoints)['launcher_service'] + 'v1/art/survie-icon.png'
+        result = app.run_async('''
+            const done = arguments[1]; const seen = [];
+            document.addEventListener('securitypolicyviolation', (e) => seen.push(e.violatedDirective));
+            const s = document.createElement('script'); s.textContent = 'window.__inline = 1;';
+            document.head.append(s);
+            const loads = {};
+            const load = (key, src) => { const i = new Image(); i.onload = () => loads[key] = 'loaded';
+              i.onerror = () => loads[key] = 'refused'; i.src = src; };
+            load('off', 'https://example.org/x.png');
+            load('data', 'data:image/gif;base64,R0lGODlhAQABAAAAACH5BAEKAAEALAAAAAABAAEAAAICTAEAOw==');
+            load('art', 'tess-art://localhost/' + encodeURIComponent(arguments[0]));
+            load('unnamed', 'tess-art://localhost/' + encodeURIComponent('https://cdn.example/a.png'));
+            fetch('/index.html').then((r) => {
+              const header = r.headers.get('content-security-policy');
+              const t = setInterval(() => { if (Object.keys(loads).length === 4) { clearInterval(t);
+                done({ inline: window.__inline === 1, seen, loads, header, missing: null }); } }, 50);
+            });''', art)
+        expect(result['inline'] is False, 'the inline script ran')
+        expect(result['loads'] == {'off': 'refused', 'data': 'loaded', 'art': 'loaded', 'unnamed': 'refused'},
+               f'images: {result["loads"]}')
+        expect(any(d.startswith('script-src') for d in result['seen']), f'violations: {result["seen"]}')
+        expect(any(d.startswith('img-src') for d in result['seen']), f'violations: {result["seen"]}')
+        expect("'sha256-" in (result['header'] or ''), f'header: {result["header"]}')
+        status = app.run_async('const done = arguments[0]; fetch("/nope.js").then((r) => done(r.status));')
+        expect(status == 404, f'status of a missing asset: {status}')
+    finally:
+        app.close()
+        fake.close()
+
+
+# The main screen's regions as the page lays them out: the title bar, the mode rail and the panel beside
+# it, each with its box, and every element that reaches outside the viewport.
+REGIONS = '''
+const box = (e) => { if (!e) return null; const r = e.getBoundingClientRect();
+  return {left: r.left, top: r.top, right: r.right, bottom: r.bottom}; };
+const rail = document.querySelector('nav[aria-labelledby="rail-heading"]');
+const outside = [...document.querySelectorAll('body *')].filter((e) => {
+  const r = e.getBoundingClientRect(); if (r.width === 0 || r.height === 0) return false;
+  let p = e.parentElement; while (p && p !== document.body) { if (getComputedStyle(p).overflow !== 'visible') return false;
+    p = p.parentElement; }
+  return r.left < -0.5 || r.top < -0.5 || r.right > innerWidth + 0.5 || r.bottom > innerHeight + 0.5;
+}).map((e) => e.tagName + '.' + String(e.className).slice(0, 60));
+return {width: innerWidth, height: innerHeight, title: box(document.querySelector('header')), rail: box(rail),
+        panel: box(rail && rail.nextElementSibling), outside,
+        scroll: [document.documentElement.scrollWidth, document.documentElement.scrollHeight]};
+'''
+
+
+def check_regions(app, size):
+    width, height = size
+    r = wait_for(f'the main screen at {width} x {height}', lambda: app.settle() and (lambda v: v if v['width'] == width
+                 and v['height'] == height and v['panel'] else None)(app.script(REGIONS)))
+    title, rail, panel = r['title'], r['rail'], r['panel']
+    expect(title['top'] == 0 and title['left'] == 0 and title['right'] == width, f'title bar: {r}')
+    expect(rail['top'] >= title['bottom'] and rail['left'] < panel['left'] and rail['right'] <= panel['left'],
+           f'rail and panel: {r}')
+    expect(panel['right'] <= width and panel['bottom'] <= height and rail['bottom'] <= height, f'panel: {r}')
+    expect(r['outside'] == [] and r['scroll'] == [width, height], f'outside the viewport: {r}')
+
+
+def case_look(root, binary):
+    """The real window shows the page as styled: the stylesheet's rules apply, the main screen's regions
+    sit in place at the default and at the minimum size, and each screen is kept as a screenshot."""
+    shots = output_folder('look')
+    app = Launcher(root, binary)
+    try:
+        app.attach()
+        wait_for('the main window to show', app.visible)
+        body = app.script('const s = getComputedStyle(document.body);'
+                          'return {font: s.fontFamily, background: s.backgroundColor, color: s.color};')
+        expect(body['font'].startswith('"Inter Variable"') and body['background'] == 'rgb(18, 10, 16)'
+               and body['color'] == 'rgb(255, 251, 235)', f'the body is not styled: {body}')
+        app.dialog('the first-run account dialog')
+        app.screenshot(shots, 'first-run-account-dialog')
+        expect(app.post('add_offline_account', {'username': 'Testeur_42'}).get('ok'), 'add_offline_account')
+        app.script('location.reload(); return null;')
+        wait_for('the page module', lambda: app.script('return typeof window.__tess_event === "function"'))
+        check_regions(app, (1280, 800))
+        app.screenshot(shots, 'main-1280x800')
+        app.click('Paramètres')
+        app.dialog('the settings dialog')
+        app.screenshot(shots, 'settings-dialog')
+        app.key('\ue00c')  # Escape
+        wait_for('the settings dialog to close', lambda: not app.script('return !!document.querySelector("[role=dialog]")'))
+        app.click('Testeur_42')
+        wait_for('the account menu', lambda: app.script('return document.querySelector("[role=menu]")'))
+        app.screenshot(shots, 'account-menu')
+        app.click('Testeur_42')
+        wait_for('the account menu to close', lambda: not app.script('return !!document.querySelector("[role=menu]")'))
+        app.set_size(1024, 680)
+        check_regions(app, (1024, 680))
+        app.screenshot(shots, 'main-1024x680')
+        app.click('Installer')
+        app.dialog('the install wizard')
+        app.screenshot(shots, 'install-wizard')
+        expect(app.post('open_console') == {'ok': None}, 'open_console')
+        handles = wait_for('the console window', lambda: (lambda h: h if len(h) == 2 else None)(
+            app.call('GET', f'/session/{app.session}/window/handles')))
+        main = app.call('GET', f'/session/{app.session}/window')
+        app.call('POST', f'/session/{app.session}/window', {'handle': next(h for h in handles if h != main)})
+        wait_for('the console page', lambda: app.script('return document.title') == 'Console du jeu')
+        app.screenshot(shots, 'console-window')
+    finally:
+        app.close()
+
+
+class Reports(http.server.BaseHTTPRequestHandler):
+    page = b'''<!doctype html><meta charset="utf-8"><title>remote</title><script>
+const r = { handler: !!(window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tess),
+            sink: typeof window.__tess_event };
+const send = () => fetch('/report', { method: 'POST', body: JSON.stringify(r) })
+  .then(() => { window.location.href = 'http://127.0.0.2:@PORT@/elsewhere'; });
+fetch('app://localhost/index.html').then(() => r.app = 'read', () => r.app = 'blocked').finally(() => {
+  const i = new Image(); i.onload = () => { r.art = 'loaded'; send(); }; i.onerror = () => { r.art = 'failed'; send(); };
+  i.src = 'tess-art://localhost/x';
+});
+</script>'''
+    reports = []
+
+    elsewhere = 0  # a port where nothing listens, for the navigation that must be refused
+
+    def do_GET(self):
+        self.send_response(200)
+        self.send_header('content-type', 'text/html')
+        self.end_headers()
+        self.wfile.write(self.page.replace(b'@PORT@', str(Reports.elsewhere).encode()))
+
+    def do_POST(self):
+        body = self.rfile.read(int(self.headers['content-length']))
+        Reports.reports.append(json.loads(body))
+        self.send_response(204)
+        self.end_headers()
+
+    def log_message(self, *args):
+        pass
+
+
+def case_web_window(root, binary):
+    """A "web-" window shows a remote page with no bridge and no application scheme, and its page cannot
+    leave the allowed origins."""
+    Reports.elsewhere = free_port()
+    server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Reports)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    origin = f'http://127.0.0.1:{server.server_address[1]}'
+    app = Launcher(root, binary, endpoints=[('web_origin', origin)])
+    try:
+        app.attach()
+        opened = app.post('test_open_web', {'label': 'store', 'url': origin + '/', 'title': 'Boutique'})
+        expect(opened == {'ok': None}, f'open: {opened}')
+        report = wait_for('the remote page report', lambda: Reports.reports and Reports.reports[0])
+        expect(report == {'handler': False, 'sink': 'undefined', 'app': 'blocked', 'art': 'failed'}, f'report: {report}')
+        wait_for('the off-list navigation to be refused',
+                 lambda: f'navigation of window web-store to http://127.0.0.2:{Reports.elsewhere} refused' in app.output())
+        off_list = app.post('test_open_web', {'label': 'other', 'url': f'http://127.0.0.2:{Reports.elsewhere}/',
+                                              'title': 'x'})
+        expect('err' in off_list, f'an origin off the list was opened: {off_list}')
+    finally:
+        app.close()
+        server.shutdown()
+
+
+def case_web_window_offline(root, binary):
+    """A "web-" window whose page cannot load (nothing answers) shows the launcher's own French page in
+    place of the engine's English error."""
+    origin = f'http://127.0.0.1:{free_port()}'  # nothing listens there
+    app = Launcher(root, binary, endpoints=[('web_origin', origin)])
+    try:
+        app.attach()
+        opened = app.post('test_open_web', {'label': 'store', 'url': origin + '/fr/store', 'title': 'Boutique'})
+        expect(opened == {'ok': None}, f'open: {opened}')
+        wait_for('the failed load', lambda: f'window web-store could not load a page of {origin}' in app.output())
+    finally:
+        app.close()
+
+
+def case_second_instance(root, binary):
+    """A second start shows the first instance's window and ends at once."""
+    tray = Tray()
+    app = Launcher(root, binary, ['--minimized'])
+    try:
+        app.attach()
+        expect(app.visible() is False, 'visible before the second start')
+        second = subprocess.run([binary, '--minimized'], env=app.env, capture_output=True, timeout=30)
+        expect(second.returncode == 0, f'second start: {second.returncode} {second.stderr[-500:]}')
+        wait_for('the main window to show', app.visible)
+        expect(app.proc.poll() is None, 'the first instance ended')
+    finally:
+        app.close()
+        tray.close()
+
+
+def case_tray(root, binary):
+    """With a tray, closing the main window hides it (and the console); "Ouvrir Tessaly" brings both back;
+    "Quitter" ends the program with code 0."""
+    tray = Tray()
+    app = Launcher(root, binary)
+    try:
+        app.attach()
+        wait_for('the tray item', lambda: tray.menu())
+        wait_for('the main window', app.visible)
+        app.post('open_console')
+        app.record_events()
+        app.fire('window.close')
+        wait_for('the main window to hide', lambda: app.visible() is False)
+        tray.click('Ouvrir Tessaly')
+        wait_for('the main window to show', app.visible)
+        wait_for('the visibility events', lambda: len(app.events()) >= 2)
+        expect(app.events()[:2] == [['tess://visibility', {'visible': False}], ['tess://visibility', {'visible': True}]],
+               f'events: {app.events()}')
+        tray.click('Quitter')
+        expect(app.wait_exit() == 0, 'exit code is not 0')
+    finally:
+        app.close()
+        tray.close()
+
+
+def case_purge(root, binary):
+    """"--purge-data" removes the data folder and opens no window: 0 when all went, 1 when no data folder
+    can be named, 2 when something had to stay (here a data folder the purge refuses: the home itself)."""
+    home = os.path.join(root, 'maison')
+    data = os.path.join(root, 'données-jeu', 'TessLauncher')
+    os.makedirs(os.path.join(data, 'instances', 'survie'))
+    with open(os.path.join(data, 'config.json'), 'w') as f:
+        f.write('{}')
+    env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.dirname(data))
+    run = subprocess.run([binary, '--purge-data'], env=env, capture_output=True, timeout=60)
+    expect(run.returncode == 0, f'exit code {run.returncode}: {run.stderr!r}')
+    expect(run.stdout == b'', f'the purge printed {run.stdout!r}')
+    expect(not os.path.exists(data), 'the data folder is still there')
+    bare = {k: v for k, v in os.environ.items() if k not in ('HOME', 'XDG_DATA_HOME')}
+    run = subprocess.run([binary, '--purge-data'], env=bare, capture_output=True, timeout=60)
+    expect(run.returncode == 1, f'no data folder: exit code {run.returncode}')
+    expect(run.stdout == b'', f'the purge printed {run.stdout!r}')
+    os.makedirs(os.path.join(root, 'TessLauncher'))
+    env = dict(os.environ, HOME=os.path.join(root, 'TessLauncher'), XDG_DATA_HOME=root)
+    run = subprocess.run([binary, '--purge-data'], env=env, capture_output=True, timeout=60)
+    expect(run.returncode == 2, f'refused folder: exit code {run.returncode}')
+    expect(run.stdout == b'', f'the purge printed {run.stdout!r}')
+    expect(os.path.isdir(os.path.join(root, 'TessLauncher')), 'the refused folder was removed')
