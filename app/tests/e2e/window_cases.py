@@ -212,9 +212,15 @@ def case_look(root, binary):
         wait_for('the page module', lambda: app.script('return typeof window.__tess_event === "function"'))
         check_regions(app, (1280, 800))
         app.screenshot(shots, 'main-1280x800')
+        # The markup's utility classes win over the theme's shared classes and element defaults.
+        tile = app.script('const s = getComputedStyle(document.querySelector("li[data-mode] button"));'
+                          'return [s.padding, s.cursor];')
+        expect(tile == ['10px', 'grab'], f'rail tile: {tile}')
         app.click('Paramètres')
         app.dialog('the settings dialog')
         app.screenshot(shots, 'settings-dialog')
+        row = app.script('return getComputedStyle(document.querySelector("[role=switch]")).padding;')
+        expect(row == '12px 16px', f'settings row padding: {row}')
         app.key('\ue00c')  # Escape
         wait_for('the settings dialog to close', lambda: not app.script('return !!document.querySelector("[role=dialog]")'))
         app.click('Testeur_42')
