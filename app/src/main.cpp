@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "desktop/app_config.hpp"
+#include "desktop/executable.hpp"
 #include "desktop/gtk_desktop.hpp"
 #include "desktop/launch_at_login.hpp"
 #include "desktop/log_file.hpp"
@@ -68,15 +69,17 @@ int fail(const std::string& text) {
   return 1;
 }
 
-// Starts this program anew in place of the current one: the single-instance lock is released first, so
-// the new image does not find the old one still holding it.
-void restart(std::optional<SingleInstance>& instance, char** argv) {
+// Starts the program file anew in place of the current image (after a self-update, the new build): the
+// single-instance lock is released first, so the new image does not find the old one still holding it.
+void restart(std::optional<SingleInstance>& instance, const std::filesystem::path& executable, char** argv) {
   instance.reset();
-  execv("/proc/self/exe", argv);
+  execv(executable.c_str(), argv);
   spdlog::error("tess_launcher_lib: cannot restart: {}", std::strerror(errno));
 }
 
 int run(std::vector<std::string> args, char** argv) {
+  const auto executable = this_executable();  // before anything can replace the file
+  if (!executable) return fail(executable.error());
   tess::launcher::LauncherSettings services;
   std::string updater_key = TESS_UPDATER_PUBLIC_KEY;
 #ifdef TESS_TEST_HOOKS
@@ -123,8 +126,8 @@ int run(std::vector<std::string> args, char** argv) {
   WindowLifecycle lifecycle(desktop, [&tray]() { return tray != nullptr && tray->host_available(); });
   desktop.set_close_hook([&lifecycle](std::string_view label) { return lifecycle.on_close_request(label); });
   (*instance)->serve([&lifecycle]() { lifecycle.show_main_window(); });
-  desktop.set_restart_hook([&instance, argv, &desktop]() {
-    restart(*instance, argv);
+  desktop.set_restart_hook([&instance, &executable, argv, &desktop]() {
+    restart(*instance, *executable, argv);
     desktop.quit(1);
   });
 
@@ -141,19 +144,18 @@ int run(std::vector<std::string> args, char** argv) {
   auto state = tess::shell::AppState::open(*data_dir, presence.sender, std::move(services));
   if (!state) return fail(tess::core_error_display(state.error()));
   const auto games = tess::shell::core_game_services(*(*state)->launcher);  // goes before the state
-  const auto autostart = program_autostart();
+  const auto autostart = program_autostart(*executable);
   tess::shell::Runtime runtime;  // stopped once the event loop ends, before anything its tasks use goes
   runtime.blocking().post([&runtime, receiver = std::move(presence.receiver), task = std::move(presence.task)]() mutable {
     tess::presence::run_presence(std::move(receiver), std::move(task), runtime.shutdown());
   });
   tess::shell::App app{**state, desktop, runtime, *games, *autostart, folders};
-  std::error_code no_exe;
   tess::self_update::UpdaterService updater(
       tess::self_update::SelfUpdater({.endpoint = release_endpoint,
                                       .public_key = updater_key,
                                       .platform = "linux-x86_64",
                                       .current_version = TESS_VERSION,
-                                      .executable = std::filesystem::read_symlink("/proc/self/exe", no_exe)}),
+                                      .executable = *executable}),
       (*state)->launcher->net().client, desktop);
   desktop.set_updater(&updater);
   tess::shell::AppShellHooks shell(app);

@@ -90,11 +90,10 @@ std::expected<void, std::string> AutostartEntry::disable() {
   return {};
 }
 
-std::unique_ptr<LaunchAtLogin> program_autostart() {
+std::unique_ptr<LaunchAtLogin> program_autostart(const std::filesystem::path& executable) {
   auto entry = autostart_entry_path();
   if (!entry) return std::make_unique<UnavailableEntry>(entry.error());
-  std::error_code ec;
-  return std::make_unique<AutostartEntry>(*entry, std::filesystem::read_symlink("/proc/self/exe", ec));
+  return std::make_unique<AutostartEntry>(*entry, executable);
 }
 
 void sync_launch_at_login(LaunchAtLogin& entry, bool wanted) {

@@ -38,9 +38,9 @@ class AutostartEntry final : public LaunchAtLogin {
   std::filesystem::path executable_;
 };
 
-// The autostart entry of this executable; without a configuration folder to hold it, an entry whose every
+// The autostart entry of `executable` (this program's file); without a configuration folder to hold it, an entry whose every
 // query and change fails with the reason.
-std::unique_ptr<LaunchAtLogin> program_autostart();
+std::unique_ptr<LaunchAtLogin> program_autostart(const std::filesystem::path& executable);
 
 // Enables or disables the entry when it differs from `wanted`; a failure is logged, never returned.
 void sync_launch_at_login(LaunchAtLogin& entry, bool wanted);

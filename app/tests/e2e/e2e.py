@@ -13,6 +13,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import traceback
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -39,6 +40,7 @@ def main():
                 run_case(root, binary)
             except Exception as e:
                 print(f'FAILED {case}: {type(e).__name__}: {e}')
+                traceback.print_exc(file=sys.stdout)
                 for name in ('launcher.log', 'driver.log', 'fake.log'):
                     log = os.path.join(root, name)
                     if os.path.exists(log):

@@ -1,0 +1,117 @@
+"""Self-update of the real launcher: a newer signed release offered by the fake services is downloaded,
+installed over the program's file and started in place of the running one; a release whose signature
+does not match is refused and the launcher keeps running."""
+import hashlib
+import os
+import re
+import shutil
+import subprocess
+
+from game_cases import add_offline_account, open_launcher
+from harness import Fake, expect, output_folder, wait_for
+
+AUTOSTART = 'config/autostart/com.tessaly.launcher.desktop'
+
+
+def build_version(program):
+    """The version a build of the launcher was made as (its user agent names it)."""
+    with open(program, 'rb') as f:
+        found = re.search(rb'TessLauncher/(\d+)\.(\d+)\.(\d+)\x00', f.read())
+    expect(found, f'no version in {program}')
+    return tuple(int(n) for n in found.groups())
+
+
+def newer_build(program, out):
+    """A copy of `program` made as a newer version: every text of its version, padded to its length,
+    names the next one. Gives that version."""
+    old = build_version(program)
+    old_text = '.'.join(map(str, old)).encode()
+    for candidate in ((old[0], old[1], old[2] + 1), (old[0], old[1] + 1, 0), (old[0] + 1, 0, 0)):
+        new_text = '.'.join(map(str, candidate)).encode()
+        if len(new_text) <= len(old_text):
+            break
+    with open(program, 'rb') as f:
+        data = f.read()
+    pattern = re.compile(rb'(?<![0-9.])' + re.escape(old_text) + rb'\x00')
+    data, count = pattern.subn(new_text.ljust(len(old_text), b'\x00') + b'\x00', data)
+    expect(count > 0, 'the version text was not found')
+    with open(out, 'wb') as f:
+        f.write(data)
+    os.chmod(out, 0o755)
+    return new_text.decode()
+
+
+def digest(path):
+    with open(path, 'rb') as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+def enable_launch_at_login(app):
+    settings = app.post('get_settings')['ok']
+    settings['launchAtLogin'] = True
+    expect('ok' in app.post('set_settings', {'settings': settings}), 'the settings were not saved')
+
+
+def autostart_exec(root):
+    with open(os.path.join(root, AUTOSTART)) as f:
+        return next(line for line in f if line.startswith('Exec='))
+
+
+def case_self_update(root, binary):
+    """The launcher runs from a copy of the build (it replaces its own file). A release over other bytes
+    than its signature's is refused: the toast says so, the program's file is untouched and the launcher
+    goes on. Then a genuine newer release: the toast, the download, the restart in place into the new
+    file, whose version the page answers; the running image is the program's file (not a deleted one),
+    the autostart entry names that file, and nothing is offered again."""
+    shots = output_folder('self_update')
+    folder = os.path.join(root, 'programme')
+    os.makedirs(folder)
+    program = os.path.join(folder, 'tess-launcher')
+    # Without its debugging sections the build downloads in a few seconds.
+    subprocess.run(['objcopy', '--strip-debug', binary, program], check=True)
+    release = os.path.join(root, 'release')
+    version = newer_build(program, release)
+    running = '.'.join(map(str, build_version(program)))
+    forged = '9.9.9'
+    fake = Fake(root, release=release)
+    app = None
+    try:
+        fake.post(f'/release?version={forged}&signature=bad')
+        before = digest(program)
+        app = open_launcher(root, program, fake)
+        pid = app.proc.pid
+        add_offline_account(app, 'Testeur_42')
+        enable_launch_at_login(app)
+        expect(autostart_exec(root) == f'Exec="{program}" --minimized\n', autostart_exec(root))
+        app.wait_text(f'Mise à jour {forged}', 60)
+        app.screenshot(shots, 'offered', settle=False)  # its countdown never holds still
+        app.click('Mettre à jour')
+        wait_for('the refusal', lambda: app.find_button('Réessayer'), 120)
+        app.screenshot(shots, 'refused')
+        expect(app.post('app.version') == {'ok': running}, 'the launcher does not answer')
+        expect(digest(program) == before, 'the program file was changed')
+        expect(os.listdir(folder) == ['tess-launcher'], f'left beside the program: {os.listdir(folder)}')
+
+        # The player closes the toast; the next look for an update (the window regaining focus) finds
+        # the genuine release.
+        app.click('Fermer et annuler la mise à jour automatique')
+        fake.post(f'/release?version={version}&signature=good')
+        app.script('window.dispatchEvent(new Event("focus"))')
+        app.wait_text(f'Mise à jour {version}', 60)
+        app.click('Mettre à jour')
+        wait_for('the restart', lambda: app.output().count('start: minimized=false') == 2, 180)
+        app.close_driver()
+        app.attach()
+        wait_for('the main window to show again', app.visible)
+        expect(app.proc.pid == pid and app.proc.poll() is None, 'the process was not replaced in place')
+        expect(app.post('app.version') == {'ok': version}, f'the page answers {app.post("app.version")}')
+        image = os.readlink(f'/proc/{pid}/exe')
+        expect(image == program, f'the running image is {image!r}')
+        expect(digest(program) == digest(release), 'the program file is not the release')
+        expect(autostart_exec(root) == f'Exec="{program}" --minimized\n', autostart_exec(root))
+        expect(app.post('updater.check') == {'ok': None}, 'an update is offered again')
+        app.screenshot(shots, 'restarted')
+    finally:
+        if app:
+            app.close()
+        fake.close()
