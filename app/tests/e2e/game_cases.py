@@ -1,18 +1,23 @@
 """Cases of a player's game: the first start from an empty data folder to a running game and back, the
-Microsoft sign-in, the mods panel, and quitting while an install runs. The launcher talks only to the fake
-services."""
+Microsoft sign-in with a mod added from the mods panel, and quitting while an install runs. The launcher
+talks only to the fake services."""
+import hashlib
 import os
+import time
 
-from harness import Fake, Launcher, expect, output_folder, wait_for
+from harness import Fake, Keyring, Launcher, Tray, expect, output_folder, wait_for
 
 # The stages of a first install of a mode, in the order the install reports them.
 INSTALL_STAGES = ['resolving_version', 'java', 'client', 'libraries', 'assets', 'mods', 'loader']
 
-def install_requests(fake):
-    """The requests of installs and plays so far: everything but the page's polls."""
-    polled = ('/v1/modes.json', '/v1/art/', '/v1/latest.json')
-    return [r for r in fake.requests(('network', 'modrinth', 'modrinth-files'))
-            if not any(r.split(' ')[2].startswith(p) for p in polled)]
+# What the page and the launcher look at on their own timers, whatever the player does: the catalog and its
+# art, the release description, the news, the live feed, the player counts and the Discord invite.
+POLLED = ('/v1/modes.json', '/v1/art/', '/v1/latest.json', '/news', '/feed', '/players', '/api/v10/invites/')
+
+
+def requests_of_player(fake):
+    """Every request any fake service answered so far, but the timed looks of POLLED."""
+    return [r for r in fake.requests() if not r.split(' ')[2].startswith(POLLED)]
 
 
 def open_launcher(root, binary, fake, **kw):
@@ -81,7 +86,7 @@ def game_args(app, mode='survie'):
 def case_first_play(root, binary):
     """First start with an empty data folder: an offline account, the install wizard with its stages, the
     stand-in game running with its output in the console window, "Arrêter"; a second "Jouer" makes no
-    request to any service of an install."""
+    request at all."""
     shots = output_folder('first_play')
     fake = Fake(root)
     app = open_launcher(root, binary, fake)
@@ -113,15 +118,105 @@ def case_first_play(root, binary):
         wait_for('the game to stop', lambda: app.find_button('Jouer'), 60)
         app.screenshot(shots, 'stopped')
 
-        before = install_requests(fake)
+        before = requests_of_player(fake)
         os.remove(os.path.join(app.data, 'instances', 'survie', 'stand-in.args'))
         app.click('Jouer')
         wait_for('the game to run again', lambda: game_args(app), 120)
         wait_for('the "Arrêter" button', lambda: app.find_button('Arrêter'), 60)
-        expect(install_requests(fake) == before,
-               f'the second play made requests: {install_requests(fake)[len(before):]}')
+        expect(requests_of_player(fake) == before,
+               f'the second play made requests: {requests_of_player(fake)[len(before):]}')
         app.click('Arrêter')
         wait_for('the game to stop', lambda: app.find_button('Jouer'), 60)
     finally:
         app.close()
         fake.close()
+
+
+def case_signed_in_play(root, binary):
+    """Microsoft sign-in through the device code: the code shown, the account in the title bar and its
+    menu. A mod added from the mods panel's search shows in "Mes mods"; the next play starts the game
+    with the account's game token on its command line and the mod in the game's mods folder."""
+    shots = output_folder('signed_in_play')
+    keyring = Keyring(root)
+    fake = Fake(root)
+    app = open_launcher(root, binary, fake)
+    try:
+        app.click('Continuer avec Microsoft')
+        wait_for('the device code', lambda: app.find('//*[@data-testid="user-code" and contains(., "5MTFVRR7")]'))
+        app.screenshot(shots, 'device-code')
+        wait_for('the account in the title bar',
+                 lambda: app.find('//*[@data-testid="account-name" and normalize-space(.)="Color_yr"]'), 60)
+        wait_for('the account dialog to close', lambda: not app.find('//*[@data-view]'))
+        app.click_xpath('//*[@data-testid="account-name"]', 'the account button')
+        wait_for('the account in the menu', lambda: app.find(
+            '//*[@role="menu"]//li[.//*[normalize-space(.)="Color_yr"] and .//*[normalize-space(.)="Microsoft"]]'))
+        app.screenshot(shots, 'account-menu')
+        app.key('\ue00c')  # Escape
+
+        app.click('Installer')
+        app.wait_text("C'est prêt.", 180)
+        app.click('Fermer')
+        app.click('Mods')
+        iris = '//li[.//*[normalize-space(.)="Iris Shaders"]]'
+        app.click_xpath(f'{iris}//button[normalize-space(.)="Installer"]', 'the "Installer" button of Iris Shaders')
+        wait_for('Iris Shaders installed', lambda: app.find(f'{iris}//*[normalize-space(.)="Installé"]'), 120)
+        app.click('Mes mods')
+        wait_for('Iris Shaders in "Mes mods"', lambda: app.shows('Iris Shaders'))
+        app.screenshot(shots, 'my-mods')
+        app.click('Fermer')
+
+        app.click('Jouer')
+        args = wait_for('the game\'s arguments', lambda: game_args(app), 120)
+        tokens = fake.get('/game-tokens')
+        expect(tokens and '--accessToken' in args, f'no access token on the command line: {args}')
+        expect(args[args.index('--accessToken') + 1] == tokens[-1], 'the game was not given the account\'s token')
+        expect(args[args.index('--username') + 1] == 'Color_yr', f'the game was not started as the account: {args}')
+        mods = os.listdir(os.path.join(app.data, 'instances', 'survie', 'mods'))
+        expect(any(name.startswith('iris-fabric-') for name in mods), f'the mods folder holds {mods}')
+        wait_for('the "Arrêter" button', lambda: app.find_button('Arrêter'), 60)
+        app.screenshot(shots, 'running')
+        app.click('Arrêter')
+        wait_for('the game to stop', lambda: app.find_button('Jouer'), 60)
+    finally:
+        app.close()
+        fake.close()
+        keyring.close()
+
+
+def sha1(path):
+    with open(path, 'rb') as f:
+        return hashlib.sha1(f.read()).hexdigest()
+
+
+def case_quit_during_install(root, binary):
+    """"Quitter" in the tray while a first install downloads from services that answer slowly: the
+    launcher ends within a few seconds with code 0; every file of the install in the data folder is
+    whole or absent, and no partial download is left."""
+    shots = output_folder('quit_during_install')
+    tray = Tray()
+    fake = Fake(root)
+    app = open_launcher(root, binary, fake)
+    try:
+        add_offline_account(app, 'Testeur_42')
+        app.record_events()
+        fake.post('/slow')
+        app.click('Installer')
+        wait_for('the downloads', lambda: 'java' in stages_seen(app), 120)
+        app.screenshot(shots, 'installing', settle=False)
+        asked = time.monotonic()
+        tray.click('Quitter')
+        code = app.wait_exit(60)
+        took = time.monotonic() - asked
+        expect(code == 0, f'exit code {code}')
+        expect(took < 15, f'the launcher took {took:.1f} s to end')
+        torn = [f['path'] for f in fake.get('/install-files')
+                if os.path.exists(os.path.join(app.data, f['path']))
+                and sha1(os.path.join(app.data, f['path'])) != f['sha1']]
+        expect(not torn, f'torn files: {torn}')
+        parts = [os.path.join(d, n) for d, _, names in os.walk(app.data) for n in names if n.endswith('.part')]
+        expect(not parts, f'partial files left: {parts}')
+        print(f'quit: ended {took:.1f} s after "Quitter"')
+    finally:
+        app.close()
+        fake.close()
+        tray.close()

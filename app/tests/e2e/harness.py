@@ -330,6 +330,30 @@ class Tray:
         self.proc.wait(10)
 
 
+class Keyring:
+    """A fresh, unlocked gnome-keyring on the case's private session bus, with its own folders, so that a
+    Microsoft account's tokens can be stored as on a player's desktop."""
+
+    def __init__(self, root):
+        home = os.path.join(root, 'keyring')
+        env = dict(os.environ)
+        for name in ('data', 'config', 'cache', 'runtime'):
+            os.makedirs(os.path.join(home, name), mode=0o700)
+        env.update(XDG_DATA_HOME=f'{home}/data', XDG_CONFIG_HOME=f'{home}/config',
+                   XDG_CACHE_HOME=f'{home}/cache', XDG_RUNTIME_DIR=f'{home}/runtime')
+        self.proc = subprocess.Popen(['gnome-keyring-daemon', '--foreground', '--unlock', '--components=secrets'],
+                                     env=env, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        self.proc.stdin.write(b'tess-test-keyring')  # the new login keyring's password: never prompted
+        self.proc.stdin.close()
+        bus = dbus.SessionBus()
+        wait_for('the keyring', lambda: bus.name_has_owner('org.freedesktop.secrets'), 30)
+
+    def close(self):
+        self.proc.terminate()
+        self.proc.wait(10)
+
+
 def output_folder(case):
     """Where a case keeps what a person may want to look at (screenshots), beside the test's build."""
     folder = os.path.join(os.environ.get('TESS_E2E_OUTPUT', os.getcwd()), case)
