@@ -1,32 +1,39 @@
 // The selected mode's art behind the whole window, cross-fading between modes, with a slow
 // parallax that follows the pointer.
 import { AnimatePresence, motion, useSpring } from 'motion/react';
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import type { ModeArt } from '../../api/types';
 import { use_reduced_motion } from '../../components/reduced_motion';
 import { use_launcher_store } from '../../store/launcher_store';
+import { use_drift } from './drift';
 import { resolve_mode_art } from './mode_art';
 
 const PARALLAX_SPRING = { stiffness: 30, damping: 20 };
+
+function AuroraBlob({ colour, index, still }: { colour: string; index: number; still: boolean }) {
+  const blob = useRef<HTMLDivElement>(null);
+  use_drift(blob, { x: 40 - 30 * index, y: -30 + 18 * index, seconds: 26 + 8 * index }, still);
+  return (
+    <div
+      ref={blob}
+      className="absolute rounded-full"
+      style={{
+        width: 900 - 160 * index,
+        height: 700 - 120 * index,
+        left: `${18 + 28 * index}%`,
+        top: `${-10 + 22 * index}%`,
+        background: `radial-gradient(closest-side, ${colour}55, transparent 70%)`,
+        filter: 'blur(40px)',
+      }}
+    />
+  );
+}
 
 function Aurora({ base, blobs, still }: { base: string; blobs: string[]; still: boolean }) {
   return (
     <div className="absolute inset-0 overflow-hidden" style={{ background: base }}>
       {blobs.map((colour, i) => (
-        <motion.div
-          key={i}
-          className="absolute rounded-full"
-          style={{
-            width: 900 - 160 * i,
-            height: 700 - 120 * i,
-            left: `${18 + 28 * i}%`,
-            top: `${-10 + 22 * i}%`,
-            background: `radial-gradient(closest-side, ${colour}55, transparent 70%)`,
-            filter: 'blur(40px)',
-          }}
-          animate={still ? undefined : { x: [0, 40 - 30 * i, 0], y: [0, -30 + 18 * i, 0] }}
-          transition={{ duration: 26 + 8 * i, repeat: Infinity, ease: 'easeInOut' }}
-        />
+        <AuroraBlob key={i} colour={colour} index={i} still={still} />
       ))}
       <div
         className="absolute inset-0"

@@ -1,0 +1,50 @@
+// The aurora's slow drift: each blob goes out and back along its own offset, easing in and out at both
+// ends. A blob moves at most 5 pixels a second, under a heavy blur, in a gradient that changes by about
+// one shade in ten pixels: a new position every two seconds looks the same as one at the display's rate,
+// and costs a small fraction of it where the page is drawn without a GPU. Nothing moves while the page is
+// hidden.
+import { type RefObject, useEffect } from 'react';
+
+export const DRIFT_STEP_MS = 2000;
+
+export interface Drift {
+  x: number;
+  y: number;
+  seconds: number;
+}
+
+// The offset at `elapsed_ms` into the drift: there and back once a period, eased in and out.
+export function drift_offset(drift: Drift, elapsed_ms: number): { x: number; y: number } {
+  const phase = (elapsed_ms / (drift.seconds * 1000)) % 1;
+  const leg = phase < 0.5 ? phase * 2 : (1 - phase) * 2;
+  const eased = (1 - Math.cos(Math.PI * leg)) / 2;
+  return { x: drift.x * eased, y: drift.y * eased };
+}
+
+export function use_drift(target: RefObject<HTMLElement | null>, drift: Drift, still: boolean): void {
+  const { x, y, seconds } = drift;
+  useEffect(() => {
+    const element = target.current;
+    if (still || element === null) return;
+    const began = performance.now();
+    let timer: number | undefined;
+    const place = () => {
+      const at = drift_offset({ x, y, seconds }, performance.now() - began);
+      element.style.transform = `translate(${at.x.toFixed(1)}px, ${at.y.toFixed(1)}px)`;
+    };
+    const follow_visibility = () => {
+      window.clearInterval(timer);
+      timer = undefined;
+      if (document.hidden) return;
+      place();
+      timer = window.setInterval(place, DRIFT_STEP_MS);
+    };
+    follow_visibility();
+    document.addEventListener('visibilitychange', follow_visibility);
+    return () => {
+      window.clearInterval(timer);
+      document.removeEventListener('visibilitychange', follow_visibility);
+      element.style.transform = '';
+    };
+  }, [target, x, y, seconds, still]);
+}
