@@ -53,7 +53,7 @@ from Xlib.protocol import event
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, '..', 'tests', 'e2e'))
-from e2e import Tray, wait_for  # noqa: E402  (the stand-in tray of the end-to-end cases)
+from harness import Tray, wait_for  # noqa: E402  (the stand-in tray of the end-to-end cases)
 
 CATALOG = os.path.join(HERE, '..', '..', 'manifest', 'modes.json')
 BLANK = 0x120A10  # the main window's background, before the page paints
