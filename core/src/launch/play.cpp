@@ -40,10 +40,11 @@ Status check_mode(const modes::GameMode& mode, const accounts::Account& account)
   return {};
 }
 
-Result<LaunchIdentity> launch_identity(launcher::Launcher& launcher, const accounts::Account& account) {
+Result<LaunchIdentity> launch_identity(launcher::Launcher& launcher, const accounts::Account& account,
+                                       const accounts::Clock& clock) {
   LaunchIdentity identity{account.username, "0", "legacy", "0", "0", account.uuid};
   if (account.kind == accounts::AccountKind::Microsoft) {
-    auto token = accounts::refresh_microsoft_session(launcher, account.uuid);
+    auto token = accounts::refresh_microsoft_session(launcher, account.uuid, clock);
     if (!token) return fail(token.error());
     identity.access_token = std::move(*token);
     identity.user_type = "msa";
@@ -52,7 +53,8 @@ Result<LaunchIdentity> launch_identity(launcher::Launcher& launcher, const accou
 }
 
 // The saved install when it is complete and no mod change waits; the pipeline otherwise. Pending mod
-// changes that cannot be applied now do not keep the player from the game as it was.
+// changes that cannot be applied now do not keep the player from the game as it was, unless the run was
+// cancelled: the launcher is quitting or purging its data, and the play ends with it.
 Result<install::PreparedVersion> launch_description(launcher::Launcher& launcher, const modes::GameMode& mode,
                                                     const install::ProgressSink& progress) {
   auto saved = pipeline::prepared_from_saved(launcher, mode);
@@ -60,7 +62,7 @@ Result<install::PreparedVersion> launch_description(launcher::Launcher& launcher
   if (!*saved) return pipeline::install_instance(launcher, mode, progress);
   if (!mods::mods_pending_exists(launcher.data_dir(), mode.id)) return std::move(**saved);
   auto installed = pipeline::install_instance(launcher, mode, progress);
-  if (installed) return installed;
+  if (installed || installed.error().is<error::Cancelled>()) return installed;
   log::warn(kTarget, "pending mod changes not applied, launching as is",
             {{"error", core_error_display(installed.error())}});
   return std::move(**saved);
@@ -79,10 +81,10 @@ Result<std::filesystem::path> game_folder(const std::filesystem::path& data, std
 
 Result<std::unique_ptr<TrackedGame>> play_mode(launcher::Launcher& launcher, const modes::GameMode& mode,
                                                const accounts::Account& account, std::uint32_t heap_mb,
-                                               const install::ProgressSink& progress, GameEventSink events) {
+                                               const install::ProgressSink& progress, GameEventSink events,
+                                               const accounts::Clock& clock) {
   if (Status ok = check_mode(mode, account); !ok) return fail(ok.error());
-  auto identity = launch_identity(launcher, account);
-  if (!identity) return fail(identity.error());
+  if (auto usable = launch_identity(launcher, account, clock); !usable) return fail(usable.error());
 
   const std::filesystem::path& data = launcher.data_dir();
   const std::shared_ptr<std::mutex> instance_lock = launcher.instance_lock(mode.id);
@@ -90,6 +92,9 @@ Result<std::unique_ptr<TrackedGame>> play_mode(launcher::Launcher& launcher, con
 
   auto prepared = launch_description(launcher, mode, progress);
   if (!prepared) return fail(prepared.error());
+  // A long first install can outlast the token kept at the start: its remaining life is checked again.
+  auto identity = launch_identity(launcher, account, clock);
+  if (!identity) return fail(identity.error());
   install::report_stage(progress, install::InstallStage::Launching);
 
   auto game_dir = game_folder(data, mode.id);

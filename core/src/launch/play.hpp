@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "accounts/records.hpp"
+#include "accounts/signin_clock.hpp"
 #include "error/core_error.hpp"
 #include "install/progress.hpp"
 #include "launch/game_events.hpp"
@@ -23,11 +24,13 @@ class Launcher;
 namespace tess::launch {
 
 // `Launch` "mode {id} is not open yet" before anything else; `Account` "mode {id} does not accept {kind}
-// accounts"; the token renewal's error; the saved-install check's, the pipeline's, the options seeding's,
-// the command line's or the start's error. A complete saved install without a mods.pending marker starts
-// without any network request; with the marker, a failed pipeline only warns and the saved install starts.
+// accounts"; the token renewal's error (the token is checked before the install and again after it); the
+// saved-install check's, the pipeline's, the options seeding's, the command line's or the start's error. A
+// complete saved install without a mods.pending marker starts without any network request; with the
+// marker, a failed pipeline only warns and the saved install starts, but a cancelled one ends the play.
 Result<std::unique_ptr<TrackedGame>> play_mode(launcher::Launcher& launcher, const modes::GameMode& mode,
                                                const accounts::Account& account, std::uint32_t heap_mb,
-                                               const install::ProgressSink& progress, GameEventSink events);
+                                               const install::ProgressSink& progress, GameEventSink events,
+                                               const accounts::Clock& clock = accounts::system_clock());
 
 }  // namespace tess::launch

@@ -41,12 +41,18 @@ Result<install::PreparedVersion> install_instance(launcher::Launcher& launcher, 
   if (Status ok = check_free_space(data, mode.id, free_space); !ok) return fail(ok.error());
   const net::NetContext net = launcher.current_install_token();
 
+  // A step whose request was cancelled may still go on from saved files, as it does when the network is
+  // down; a cancel ends the run between steps all the same.
+  const auto cancelled = [&net] { return net.cancel.is_cancelled(); };
+
   const install::InstallEnv env{data, launcher.platform(), launcher.endpoints().mojang};
   auto vanilla = install::install_game_files(net, env, mode.minecraft, progress);
   if (!vanilla) return fail(vanilla.error());
+  if (cancelled()) return fail(error::Cancelled{});
 
   auto synced = mods::sync_mods(launcher, net, mode.id, mode.minecraft, mode.client_mod, progress);
   if (!synced) return fail(synced.error());
+  if (cancelled()) return fail(error::Cancelled{});
   std::optional<install::FabricProfile> profile =
       mods::load_saved_fabric_profile(data, mode.minecraft, synced->loader_version);
   if (!profile) {

@@ -4,7 +4,8 @@
 // synchronisation with the Fabric loader, the merge of the loader profile, and last the instance record.
 // Each step reports its stage (and its downloads' counts) to the progress sink; files already in place with
 // the expected hash are kept, so a run over a complete installation only reads and verifies. Every network
-// wait races the install token current when the run started. The caller holds the mode's instance lock.
+// wait races the install token current when the run started, and a cancelled token ends the run with
+// `Cancelled` (even where a step could go on from saved files). The caller holds the mode's instance lock.
 
 #include <cstdint>
 #include <filesystem>

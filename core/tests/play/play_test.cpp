@@ -266,6 +266,51 @@ TEST_F(Play, PendingModChangesThatCannotBeAppliedWarnAndTheSavedInstallStarts) {
   EXPECT_EQ(read_text(rig.instance() / "mods.lock.json"), lock_before);
 }
 
+TEST_F(Play, PendingModChangesCancelledByAQuitEndThePlay) {
+  rig.script({"exit 0"});
+  ProgressLog install;
+  GameLog first;
+  ASSERT_EQ(rig.play_to_the_end(install, first), Exited{0});
+  write_text(rig.instance() / "mods.pending", "");
+
+  rig.launcher->shut_down();  // the launcher quits while the play waits for the mods
+  ProgressLog progress;
+  GameLog game;
+  auto cancelled = rig.play(progress, game);
+  ASSERT_FALSE(cancelled);
+  EXPECT_TRUE(cancelled.error().is<error::Cancelled>()) << core_error_display(cancelled.error());
+  EXPECT_FALSE(finished(progress));
+  EXPECT_FALSE(load_running_game(rig.data));
+}
+
+TEST_F(Play, ATokenThatRunsShortDuringTheInstallIsRenewedBeforeTheGameStarts) {
+  const auto player = json::Uuid::parse(rig.microsoft.world().profile_id).value();
+  accounts::testing::ManualClock clock;
+  const std::uint64_t eleven_minutes_left = clock.unix_ms() + 11 * 60'000;
+  ASSERT_TRUE(
+      rig.secrets->put(player, accounts::MicrosoftTokens{rig.microsoft.world().msa_refresh_token,
+                                                         "mc-access-secret-kept", eleven_minutes_left}));
+  const accounts::Account account{accounts::AccountKind::Microsoft, rig.microsoft.world().profile_name,
+                                  player};
+  rig.script({"arg --accessToken", "exit 0"});
+
+  // The first install takes fifteen minutes.
+  const auto slow_install = [&](const install::InstallProgress& p) {
+    const auto* stage = std::get_if<install::StageProgress>(&p.value);
+    if (stage != nullptr && stage->stage == InstallStage::Assets) {
+      clock.set_unix_ms(eleven_minutes_left + 4 * 60'000);
+    }
+  };
+  GameLog game;
+  auto started = play_mode(*rig.launcher, rig.mode, account, 256, slow_install, game.sink(), clock);
+  ASSERT_TRUE(started) << core_error_display(started.error());
+  (*started)->open_gate();
+  EXPECT_EQ(game.wait_for_exit(), Exited{0});
+  EXPECT_EQ(rig.microsoft.count(tess::test::FakeMicrosoft::Service::Refresh), 1u);
+  ASSERT_FALSE(rig.microsoft.game_tokens().empty());
+  EXPECT_THAT(game.out(), ::testing::ElementsAre("--accessToken=" + rig.microsoft.game_tokens().back()));
+}
+
 TEST_F(Play, AMissingFileWithTheNetworkDownFailsWithThePipelinesErrorAndStartsNothing) {
   rig.script({"exit 0"});
   ProgressLog install;

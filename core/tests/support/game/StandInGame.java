@@ -4,6 +4,7 @@
 //   out TEXT / err TEXT      a line on standard output / error output
 //   args NAME                writes its arguments, one a line, to the file NAME in the working folder
 //   hex-out HEX / hex-err HEX  raw bytes (to test line splitting and invalid UTF-8)
+//   arg NAME                 "NAME=VALUE" on standard output, VALUE the argument that follows NAME
 //   repeat-out N C           N times the character C, without a line break
 //   wait-file NAME           waits until the file NAME appears in the working folder
 //   exit N                   exits with code N
@@ -42,6 +43,7 @@ public class StandInGame {
         case "out" -> writeLine(out, rest);
         case "err" -> writeLine(err, rest);
         case "args" -> Files.write(Paths.get(System.getProperty("user.dir"), rest), List.of(args), StandardCharsets.UTF_8);
+        case "arg" -> writeLine(out, rest + "=" + valueAfter(args, rest));
         case "hex-out" -> writeBytes(out, hex(rest));
         case "hex-err" -> writeBytes(err, hex(rest));
         case "repeat-out" -> {
