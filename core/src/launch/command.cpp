@@ -159,7 +159,35 @@ Result<LaunchCommand> build_launch_command(const LaunchRequest& request) {
   if (!features.is_quick_play_multiplayer) {
     args.insert(args.end(), {"--server", server.host, "--port", std::to_string(server.port)});
   }
-  return LaunchCommand{request.prepared.java, std::move(args), request.game_dir, {}};
+  return LaunchCommand{request.prepared.java, std::move(args), request.game_dir, {}, std::nullopt};
+}
+
+LaunchCommand with_argument_file(LaunchCommand command, std::uint32_t java_major_version) {
+  constexpr std::uint32_t kFirstWithArgumentFiles = 9;
+  if (java_major_version < kFirstWithArgumentFiles) return command;
+  command.argument_file = java_argument_file(command.arguments);
+  command.arguments = {"@" + platform::passed_file_path()};
+  return command;
+}
+
+std::string java_argument_file(const std::vector<std::string>& arguments) {
+  std::string out;
+  for (const std::string& argument : arguments) {
+    out += '"';
+    for (char c : argument) {
+      switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '"': out += "\\\""; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\f': out += "\\f"; break;
+        default: out += c;
+      }
+    }
+    out += "\"\n";
+  }
+  return out;
 }
 
 }  // namespace tess::launch

@@ -52,6 +52,8 @@ struct LaunchCommand {
   std::vector<std::string> arguments;
   std::filesystem::path working_dir;
   std::vector<platform::EnvVar> env_overrides;  // set over the launcher's own environment
+  // Arguments the program reads from a file passed to it alone (see `with_argument_file`).
+  std::optional<std::string> argument_file;
 };
 
 using Placeholders = std::map<std::string, std::string, std::less<>>;
@@ -59,6 +61,16 @@ using Placeholders = std::map<std::string, std::string, std::less<>>;
 // Creates the natives folder (game folder/natives), then builds the command. `Io` when the natives folder
 // cannot be made; `Launch` when a classpath entry holds the classpath separator.
 Result<LaunchCommand> build_launch_command(const LaunchRequest& request);
+
+// Java 9 and later read their arguments from a file named after "@": for such a runtime the whole argument
+// list moves into a file passed to the game alone, and the command line only names that file, so the
+// player's access token is not shown to every local user with the process list. An older runtime (or a
+// version that does not say) keeps its command line.
+LaunchCommand with_argument_file(LaunchCommand command, std::uint32_t java_major_version);
+
+// The arguments in the form of Java's argument files: one per line, each in double quotes with its
+// backslashes, quotes and line breaks escaped.
+std::string java_argument_file(const std::vector<std::string>& arguments);
 
 // Plain arguments, and the values of conditional ones whose rules allow them, each with placeholders filled.
 std::vector<std::string> expand_arguments(const std::vector<install::Argument>& arguments,

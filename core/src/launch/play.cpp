@@ -112,7 +112,8 @@ Result<std::unique_ptr<TrackedGame>> play_mode(launcher::Launcher& launcher, con
   request.heap_mb = heap_mb;
   auto built = build_launch_command(request);
   if (!built) return fail(built.error());
-  LaunchCommand command = use_ascii_data_root(std::move(*built), data);
+  LaunchCommand command = with_argument_file(use_ascii_data_root(std::move(*built), data),
+                                             request.prepared.version.java_version.major_version);
   set_gpu_preference(command.program);
 
   log::info(kTarget, "launching game",

@@ -157,8 +157,8 @@ Result<std::unique_ptr<TrackedGame>> spawn_game(const LaunchCommand& command, st
   if (!stop->usable() || !gate->usable()) {
     return fail(error::Launch{fmt::format("cannot start {}: no descriptor left to watch it", command.program.string())});
   }
-  auto spawned = platform::spawn_process(
-      platform::ProcessSpec{command.program, command.arguments, command.working_dir, command.env_overrides});
+  auto spawned = platform::spawn_process(platform::ProcessSpec{
+      command.program, command.arguments, command.working_dir, command.env_overrides, command.argument_file});
   if (!spawned) return fail(spawn_error(command.program, spawned.error()));
   std::uint32_t pid = spawned->process.pid();
   auto game = std::make_unique<TrackedGame>(pid, watch, stop, gate);

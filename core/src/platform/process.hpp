@@ -97,7 +97,13 @@ struct ProcessSpec {
   std::vector<std::string> arguments;  // without the program itself
   std::filesystem::path working_dir;
   std::vector<EnvVar> env_overrides;   // set over the inherited environment; the last of a name wins
+  // Bytes handed to the program in a file that has no name on disk, so no other program can open it; the
+  // program reads it at `passed_file_path()`. None: no file is passed.
+  std::optional<std::string> passed_file;
 };
+
+// Where a started program finds the file passed to it.
+std::string passed_file_path();
 
 struct SpawnedProcess {
   ProcessHandle process;
@@ -107,7 +113,8 @@ struct SpawnedProcess {
 
 // Starts the program with standard input on /dev/null, its two output streams on new pipes, in a new
 // session (no controlling terminal, untouched by the launcher's terminal going away), with no other
-// descriptor of the launcher and default signal handling. The error is the system's error number.
+// descriptor of the launcher than its passed file, and default signal handling. The error is the system's
+// error number.
 std::expected<SpawnedProcess, int> spawn_process(const ProcessSpec& spec);
 
 // The id of the launcher's own process.

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -139,6 +140,22 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
   return out;
 }
 
+// The descriptor of the child that holds its passed file.
+constexpr int kPassedFd = 3;
+
+// A file in memory holding `bytes`, with no name in any folder; its descriptor, or the error number.
+std::expected<UniqueFd, int> memory_file(const std::string& bytes) {
+  UniqueFd fd(::memfd_create("passed-file", MFD_CLOEXEC));
+  if (!fd) return std::unexpected(errno);
+  for (std::string_view rest = bytes; !rest.empty();) {
+    const ssize_t n = ::write(fd.get(), rest.data(), rest.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::unexpected(errno);
+    rest.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return fd;
+}
+
 // The file actions and attributes of one spawn, released whatever happens.
 class SpawnSetup {
  public:
@@ -153,8 +170,8 @@ class SpawnSetup {
   SpawnSetup(const SpawnSetup&) = delete;
   SpawnSetup& operator=(const SpawnSetup&) = delete;
 
-  // 0 or the error number.
-  int prepare(const std::filesystem::path& dir, int out, int err) {
+  // 0 or the error number. `passed` (when not -1) becomes the child's descriptor 3.
+  int prepare(const std::filesystem::path& dir, int out, int err, int passed) {
     int rc = 0;
     auto step = [&](int r) {
       if (rc == 0 && r != 0) rc = r;
@@ -163,7 +180,8 @@ class SpawnSetup {
     step(posix_spawn_file_actions_adddup2(&actions_, out, 1));
     step(posix_spawn_file_actions_adddup2(&actions_, err, 2));
     step(posix_spawn_file_actions_addchdir_np(&actions_, dir.c_str()));
-    step(posix_spawn_file_actions_addclosefrom_np(&actions_, 3));
+    if (passed >= 0) step(posix_spawn_file_actions_adddup2(&actions_, passed, kPassedFd));
+    step(posix_spawn_file_actions_addclosefrom_np(&actions_, passed >= 0 ? kPassedFd + 1 : kPassedFd));
 
     sigset_t none;
     sigemptyset(&none);
@@ -196,8 +214,16 @@ std::expected<SpawnedProcess, int> spawn_process(const ProcessSpec& spec) {
   UniqueFd err_read(err[0]);
   UniqueFd err_write(err[1]);
 
+  UniqueFd passed;
+  if (spec.passed_file) {
+    auto made = memory_file(*spec.passed_file);
+    if (!made) return std::unexpected(made.error());
+    passed = std::move(*made);
+  }
+
   SpawnSetup setup;
-  if (int rc = setup.prepare(spec.working_dir, out_write.get(), err_write.get()); rc != 0) {
+  if (int rc = setup.prepare(spec.working_dir, out_write.get(), err_write.get(), passed ? passed.get() : -1);
+      rc != 0) {
     return std::unexpected(rc);
   }
 
@@ -227,6 +253,8 @@ std::expected<SpawnedProcess, int> spawn_process(const ProcessSpec& spec) {
   return SpawnedProcess{ProcessAccess::make(static_cast<std::uint32_t>(pid), std::move(pidfd), true),
                         std::move(out_read), std::move(err_read)};
 }
+
+std::string passed_file_path() { return "/dev/fd/" + std::to_string(kPassedFd); }
 
 std::uint32_t own_process_id() { return static_cast<std::uint32_t>(::getpid()); }
 

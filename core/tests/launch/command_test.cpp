@@ -131,6 +131,21 @@ TEST(LaunchCommand, NativesFolderThatCannotBeMadeIsAnIoError) {
   EXPECT_EQ(io->path, request.game_dir / "natives");
 }
 
+TEST(ArgumentFile, Java9AndLaterGetTheArgumentsInAFileOlderRuntimesOnTheCommandLine) {
+  LaunchCommand command;
+  command.program = "/java";
+  command.arguments = {"-Xmx2G", "C:\\Jeux \"Tessaly\"", "a\nb\tc\rd\fe", "", "--accessToken", "secret"};
+  EXPECT_EQ(java_argument_file(command.arguments),
+            "\"-Xmx2G\"\n\"C:\\\\Jeux \\\"Tessaly\\\"\"\n\"a\\nb\\tc\\rd\\fe\"\n\"\"\n\"--accessToken\"\n\"secret\"\n");
+
+  const LaunchCommand old = with_argument_file(command, 8);
+  EXPECT_EQ(old.arguments, command.arguments);
+  EXPECT_EQ(old.argument_file, std::nullopt);
+  const LaunchCommand current = with_argument_file(command, 17);
+  EXPECT_EQ(current.arguments, std::vector<std::string>{"@" + platform::passed_file_path()});
+  EXPECT_EQ(current.argument_file, java_argument_file(command.arguments));
+}
+
 TEST(Placeholders, FilledOnceAndUnknownOnesKept) {
   const Placeholders values{{"auth_player_name", "${auth_access_token}"}, {"auth_access_token", "secret"},
                             {"a", "1"}, {"b", "2"}};
@@ -173,7 +188,7 @@ TEST(AsciiDataRoot, NonAsciiFolderGetsAUtf8LocaleOnlyWhenMissing) {
       return it == vars.end() ? std::nullopt : std::optional<std::string>(it->second);
     };
   };
-  LaunchCommand command{"/opt/java/bin/java", {"-cp", "/home/zoé/x.jar"}, "/home/zoé/instances/survie", {}};
+  LaunchCommand command{"/opt/java/bin/java", {"-cp", "/home/zoé/x.jar"}, "/home/zoé/instances/survie", {}, std::nullopt};
   const std::vector<platform::EnvVar> utf8{{"LC_ALL", "C.UTF-8"}};
 
   auto changed = use_ascii_data_root(command, "/home/zoé/TessLauncher", env_of({{"LANG", "C"}}));

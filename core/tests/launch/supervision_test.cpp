@@ -288,7 +288,7 @@ class TakeOver : public Supervision {
   RunningGame leave_running(std::uint64_t started_ms) {
     const auto cmd = command();
     auto spawned = platform::spawn_process(
-        platform::ProcessSpec{cmd.program, cmd.arguments, cmd.working_dir, cmd.env_overrides});
+        platform::ProcessSpec{cmd.program, cmd.arguments, cmd.working_dir, cmd.env_overrides, std::nullopt});
     EXPECT_TRUE(spawned);
     earlier_ = std::make_unique<platform::SpawnedProcess>(std::move(*spawned));
     // Only a running JVM has replaced the script's shell: wait for its first line.

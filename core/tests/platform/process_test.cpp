@@ -23,7 +23,7 @@ std::string read_all(const UniqueFd& fd) {
 }
 
 SpawnedProcess spawn_sh(const std::string& script, const std::filesystem::path& dir, std::vector<EnvVar> env = {}) {
-  auto spawned = spawn_process(ProcessSpec{"/bin/sh", {"-c", script}, dir, std::move(env)});
+  auto spawned = spawn_process(ProcessSpec{"/bin/sh", {"-c", script}, dir, std::move(env), std::nullopt});
   EXPECT_TRUE(spawned) << (spawned ? 0 : spawned.error());
   return std::move(*spawned);
 }
@@ -38,6 +38,20 @@ TEST(Process, ChildRunsInItsOwnSessionInTheWorkingFolderWithBothStreamsPiped) {
   EXPECT_EQ(err, std::to_string(child.process.pid()) + "\n");  // the session is the child's own
   EXPECT_EQ(child.process.wait(nullptr, std::nullopt), ProcessHandle::Wait::Ended);
   EXPECT_EQ(child.process.collect_exit(), 3);
+}
+
+TEST(Process, APassedFileIsTheChildsAloneAndNamedNowhere) {
+  test::TempDir dir;
+  const std::string path = passed_file_path();
+  auto spawned = spawn_process(ProcessSpec{"/bin/sh",
+                                           {"-c", "readlink " + path + "; ls /proc/$$/fd; cat " + path},
+                                           dir.path(),
+                                           {},
+                                           std::string("le fichier\n\"privé\"")});
+  ASSERT_TRUE(spawned) << spawned.error();
+  // In memory, no folder holds it; the child gets no other descriptor of the launcher's.
+  EXPECT_EQ(read_all(spawned->stdout_pipe), "/memfd:passed-file (deleted)\n0\n1\n2\n3\nle fichier\n\"privé\"");
+  EXPECT_EQ(spawned->process.collect_exit(), 0);
 }
 
 TEST(Process, KillEndsTheChildWithTheSignalsCode) {
@@ -59,7 +73,7 @@ TEST(Process, KillEndsTheChildWithTheSignalsCode) {
 
 TEST(Process, MissingProgramIsNotFound) {
   test::TempDir dir;
-  auto spawned = spawn_process(ProcessSpec{dir / "no-java", {}, dir.path(), {}});
+  auto spawned = spawn_process(ProcessSpec{dir / "no-java", {}, dir.path(), {}, std::nullopt});
   ASSERT_FALSE(spawned);
   EXPECT_EQ(spawned.error(), ENOENT);
 }

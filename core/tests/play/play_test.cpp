@@ -86,18 +86,14 @@ std::vector<std::string> command_line(std::uint32_t pid) {
   return args;
 }
 
-// The argument after `name` in the game's command line, once the stand-in's JVM runs in place of the
-// script that started it.
-std::string game_argument(std::uint32_t pid, std::string_view name) {
+// The game's command line once the stand-in's JVM runs in place of the script that started it.
+std::vector<std::string> game_command_line(std::uint32_t pid) {
   for (int tries = 0; tries < 1000; ++tries) {
     const auto args = command_line(pid);
-    if (std::find(args.begin(), args.end(), std::string(tess::test::kStandInMainClass)) != args.end()) {
-      auto it = std::find(args.begin(), args.end(), name);
-      return it != args.end() && it + 1 != args.end() ? *(it + 1) : std::string("<none>");
-    }
+    if (!args.empty() && std::filesystem::path(args[0]).filename() == "java") return args;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  return "<the game did not start>";
+  return {"<the game did not start>"};
 }
 
 TEST_F(Play, AFirstPlayInstallsAndStartsTheGameASecondOneSendsNoRequestAtAll) {
@@ -141,7 +137,7 @@ TEST_F(Play, AnExpiredMicrosoftTokenIsRenewedBeforeTheGameStarts) {
   ASSERT_TRUE(rig.secrets->put(player, accounts::MicrosoftTokens{rig.microsoft.world().msa_refresh_token,
                                                                  "mc-access-secret-expired", 1'000}));
   const accounts::Account account{accounts::AccountKind::Microsoft, rig.microsoft.world().profile_name, player};
-  rig.script({"wait-file go", "exit 0"});
+  rig.script({"arg --accessToken", "arg --userType", "arg --username", "wait-file go", "exit 0"});
 
   ProgressLog progress;
   GameLog game;
@@ -150,14 +146,23 @@ TEST_F(Play, AnExpiredMicrosoftTokenIsRenewedBeforeTheGameStarts) {
   EXPECT_EQ(rig.microsoft.count(tess::test::FakeMicrosoft::Service::Refresh), 1u);
   ASSERT_FALSE(rig.microsoft.game_tokens().empty());
   const std::string renewed = rig.microsoft.game_tokens().back();
-  EXPECT_EQ(game_argument((*started)->pid(), "--accessToken"), renewed);
-  EXPECT_EQ(game_argument((*started)->pid(), "--userType"), "msa");
-  EXPECT_EQ(game_argument((*started)->pid(), "--username"), rig.microsoft.world().profile_name);
   EXPECT_EQ(rig.secrets->get(player).value()->mc_access_token, renewed);
+  // Other local users see the game's command line: the token is not on it, and its argument file has no
+  // name anywhere on disk.
+  const auto seen = game_command_line((*started)->pid());
+  EXPECT_EQ(seen.back(), "@/dev/fd/3");
+  for (const std::string& arg : seen) EXPECT_EQ(arg.find(renewed), std::string::npos) << arg;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(rig.dir.path())) {
+    if (entry.is_regular_file()) {
+      EXPECT_EQ(read_text(entry.path()).find(renewed), std::string::npos) << entry.path();
+    }
+  }
 
   write_text(rig.instance() / "go", "");
   (*started)->open_gate();
   EXPECT_EQ(game.wait_for_exit(), Exited{0});
+  EXPECT_THAT(game.out(), ::testing::ElementsAre("--accessToken=" + renewed, "--userType=msa",
+                                                 "--username=" + rig.microsoft.world().profile_name));
 }
 
 TEST_F(Play, RefusalsComeBeforeAnyRenewalOrRequest) {

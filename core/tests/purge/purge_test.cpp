@@ -42,7 +42,7 @@ stdfs::path filled_data_dir(const test::TempDir& dir) {
 
 // A stand-in for the game: a process of its own that runs until it is stopped.
 platform::SpawnedProcess start_stand_in(const test::TempDir& dir) {
-  auto spawned = platform::spawn_process(platform::ProcessSpec{"/bin/sleep", {"60"}, dir.path(), {}});
+  auto spawned = platform::spawn_process(platform::ProcessSpec{"/bin/sleep", {"60"}, dir.path(), {}, std::nullopt});
   EXPECT_TRUE(spawned) << "cannot start the stand-in: " << spawned.error();
   return std::move(*spawned);
 }
@@ -108,7 +108,8 @@ TEST(Purge, StopsTheStandInGameALaunchRecordedAndRemovesItsDataFolder) {
       {"-Dtess.server=play.example.test", "-Dstdout.encoding=UTF-8", "-Djava.library.path=" + (game_dir / "natives").string(),
        "-cp", classes.string(), test::kStandInMainClass, "--gameDir", game_dir.string()},
       game_dir,
-      {{"LC_ALL", "C.UTF-8"}}};
+      {{"LC_ALL", "C.UTF-8"}},
+      std::nullopt};
   std::mutex mutex;
   std::condition_variable changed;
   std::vector<launch::GameEvent> events;

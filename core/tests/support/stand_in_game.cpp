@@ -56,7 +56,24 @@ std::filesystem::path make_fake_java_runtime(const std::filesystem::path& runtim
 }
 
 std::string stand_in_java_script(const std::filesystem::path& classes_dir, const std::filesystem::path& script) {
-  return "#!/bin/sh\n"
+  const std::string script_option =
+      script.empty() ? std::string() : " " + quoted(std::filesystem::path("-Dstand-in.script=" + script.string()));
+  // An argument file (one quoted argument per line) is rewritten the same way into a file of its own, which
+  // the JVM reads by descriptor once its name is gone.
+  const std::string rewrite_file =
+      "case \"$1\" in\n"
+      "  @*)\n"
+      "    t=$(mktemp)\n"
+      "    awk -v cp=" + quoted(std::filesystem::path("\"" + classes_dir.string() + "\"")) + " -v main='\"" + kStandInMainClass + "\"' '\n"
+      "      state == \"classpath\" { print cp; state = \"main\"; next }\n"
+      "      state == \"main\" && substr($0, 1, 2) != \"\\\"-\" { print main; state = \"game\"; next }\n"
+      "      { if ($0 == \"\\\"-cp\\\"\") state = \"classpath\"; print }' \"${1#@}\" > \"$t\"\n"
+      "    exec 3< \"$t\"\n"
+      "    rm -f \"$t\"\n"
+      "    exec " + quoted(find_on_path("java")) + script_option + " @/dev/fd/3\n"
+      "    ;;\n"
+      "esac\n";
+  return "#!/bin/sh\n" + rewrite_file +
          "n=$#\n"
          "state=options\n"
          "for arg in \"$@\"; do\n"
@@ -69,8 +86,7 @@ std::string stand_in_java_script(const std::filesystem::path& classes_dir, const
          "  set -- \"$@\" \"$arg\"\n"
          "done\n"
          "shift \"$n\"\n"
-         "exec " + quoted(find_on_path("java")) +
-         (script.empty() ? std::string() : " " + quoted(std::filesystem::path("-Dstand-in.script=" + script.string()))) + " \"$@\"\n";
+         "exec " + quoted(find_on_path("java")) + script_option + " \"$@\"\n";
 }
 
 }  // namespace tess::test

@@ -19,9 +19,10 @@ std::filesystem::path make_fake_java_runtime(const std::filesystem::path& runtim
 
 // The text of a bin/java for a runtime that an install downloads: it runs the real JVM with the stand-in game
 // in place of whatever the launch names (the class path after "-cp" becomes `classes_dir`, the first
-// argument after it that is no option becomes the stand-in's main class), so a launch of an installed
-// version, loader included, starts the stand-in. `script`, when given, is what the stand-in follows when
-// its game folder has no script of its own.
+// argument after it that is no option becomes the stand-in's main class, in the command line or in the
+// argument file that a Java 9 launch passes), so a launch of an installed version, loader included, starts
+// the stand-in. `script`, when given, is what the stand-in follows when its game folder has no script of
+// its own.
 std::string stand_in_java_script(const std::filesystem::path& classes_dir, const std::filesystem::path& script = {});
 
 }  // namespace tess::test
