@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -84,37 +85,63 @@ Status make_executable(const path& file) {
   return {};
 }
 
-Status place_link(const PlannedLink& link) {
+bool link_in_place(const PlannedLink& link) {
   std::error_code ec;
-  const auto status = std::filesystem::symlink_status(link.location, ec);
-  if (std::filesystem::is_symlink(status)) {
-    if (std::filesystem::read_symlink(link.location, ec) == path(link.target) && !ec) return {};
-  }
-  if (std::filesystem::exists(status)) {
+  if (!std::filesystem::is_symlink(std::filesystem::symlink_status(link.location, ec))) return false;
+  const path target = std::filesystem::read_symlink(link.location, ec);
+  return !ec && target == path(link.target);
+}
+
+// Whether the path, once every link on the way is followed, lies within `root` (canonical).
+Result<bool> resolves_within(const path& root, const path& file) {
+  std::error_code ec;
+  const path resolved = std::filesystem::weakly_canonical(file, ec);
+  if (ec) return fail(io_error(file, ec));
+  return lies_within(root, resolved);
+}
+
+// Places the link, unless its folder (reached through links placed before it) lies outside the runtime:
+// nothing outside `root` is ever created or removed.
+Status place_link(const path& root, const PlannedLink& link) {
+  auto inside = resolves_within(root, link.location.parent_path());
+  if (!inside) return fail(inside.error());
+  if (!*inside) return fail(link_outside(link.entry, link.target));
+  if (link_in_place(link)) return {};
+  std::error_code ec;
+  if (std::filesystem::exists(std::filesystem::symlink_status(link.location, ec))) {
     std::filesystem::remove(link.location, ec);
     if (ec) return fail(io_error(link.location, ec));
   }
   std::filesystem::create_directories(link.location.parent_path(), ec);
   if (ec) return fail(io_error(link.location.parent_path(), ec));
   std::filesystem::create_symlink(link.target, link.location, ec);
-  if (ec) return fail(io_error(link.location, ec));
+  // Every mode shares the runtime: another install of it may have placed the very same link meanwhile.
+  if (ec && !(ec == std::errc::file_exists && link_in_place(link))) return fail(io_error(link.location, ec));
   return {};
 }
 
-// Each link checked alone cannot see the others: one pointing at a folder may carry another out. Once all
-// are in place, every link must resolve inside the runtime; one that does not is removed again.
-Status check_links_resolve_inside(const path& runtime, const std::vector<PlannedLink>& links) {
-  std::error_code ec;
-  const path root = std::filesystem::weakly_canonical(runtime, ec);
-  if (ec) return fail(io_error(runtime, ec));
+// Each link checked alone cannot see the others: one pointing at a folder may carry another out. Once the
+// links are placed (or their placing failed), every one that leads outside the runtime is removed again,
+// so none is left for a later install to meet; the first of them is the error.
+Status remove_links_leading_out(const path& root, const std::vector<PlannedLink>& links) {
+  std::optional<CoreError> first;
   for (const PlannedLink& link : links) {
-    const path resolved = std::filesystem::weakly_canonical(link.location, ec);
-    if (ec) return fail(io_error(link.location, ec));
-    if (!lies_within(root, resolved)) {
-      std::filesystem::remove(link.location, ec);
-      return fail(link_outside(link.entry, link.target));
+    auto folder_inside = resolves_within(root, link.location.parent_path());
+    if (!folder_inside) return fail(folder_inside.error());
+    if (!*folder_inside) {  // never placed: nothing of it to remove
+      if (!first) first = link_outside(link.entry, link.target);
+      continue;
     }
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(link.location, ec))) continue;
+    auto inside = resolves_within(root, link.location);
+    if (!inside) return fail(inside.error());
+    if (*inside) continue;
+    std::filesystem::remove(link.location, ec);
+    if (ec) return fail(io_error(link.location, ec));
+    if (!first) first = link_outside(link.entry, link.target);
   }
+  if (first) return fail(std::move(*first));
   return {};
 }
 
@@ -138,10 +165,16 @@ Status install_runtime(const net::NetContext& ctx, const path& data, const path&
   for (const path& file : plan->executables) {
     if (Status ok = make_executable(file); !ok) return ok;
   }
+  std::error_code ec;
+  const path root = std::filesystem::weakly_canonical(runtime, ec);
+  if (ec) return fail(io_error(runtime, ec));
+  Status placed;
   for (const PlannedLink& link : plan->links) {
-    if (Status ok = place_link(link); !ok) return ok;
+    placed = place_link(root, link);
+    if (!placed) break;
   }
-  if (Status ok = check_links_resolve_inside(runtime, plan->links); !ok) return ok;
+  if (Status inside = remove_links_leading_out(root, plan->links); !inside) return inside;
+  if (!placed) return placed;
   return fs::write_atomic(runtime / kMarkerName, entry.version.name);
 }
 

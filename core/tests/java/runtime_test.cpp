@@ -1,8 +1,11 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <fmt/format.h>
 
+#include <future>
+#include <latch>
 
 #include "fs/data_dir.hpp"
 #include "fs/write_atomic.hpp"
@@ -204,6 +207,16 @@ TEST(JavaRuntime, ManifestPathsLeavingTheRuntimeStopBeforeAnyDownload) {
   }
 }
 
+// Every link left in the runtime resolves inside it.
+void expect_links_inside(const Runtime& r) {
+  const auto root = std::filesystem::weakly_canonical(r.folder());
+  for (const auto& e : std::filesystem::recursive_directory_iterator(r.folder())) {
+    if (!e.is_symlink()) continue;
+    const auto resolved = std::filesystem::weakly_canonical(e.path());
+    EXPECT_EQ(resolved.native().rfind(root.native(), 0), 0u) << e.path() << " -> " << resolved;
+  }
+}
+
 TEST(JavaRuntime, LinksStayInsideTheRuntime) {
   {
     Runtime r(with_entry({"bin/javaw", Kind::Link, false, "../lib/libjsig.so", "", 0}));
@@ -233,12 +246,48 @@ TEST(JavaRuntime, LinksStayInsideTheRuntime) {
   auto refused = r.ensure();
   ASSERT_FALSE(refused);
   EXPECT_FALSE(std::filesystem::exists(r.marker()));
-  for (const auto& e : std::filesystem::recursive_directory_iterator(r.folder())) {
-    if (!e.is_symlink()) continue;
-    const auto resolved = std::filesystem::weakly_canonical(e.path());
-    const auto root = std::filesystem::weakly_canonical(r.folder());
-    EXPECT_EQ(resolved.native().rfind(root.native(), 0), 0u) << e.path() << " -> " << resolved;
+  expect_links_inside(r);
+}
+
+TEST(JavaRuntime, EveryLinkLeadingOutIsRemoved) {
+  // Through "u" (the runtime itself) "d/a" and "d/b" both lead to the folder of every runtime. Whatever
+  // order they come in, neither stays, and nothing is made beside the runtime.
+  VendorFixture f = VendorFixture::small();
+  f.runtime.push_back({"d", Kind::Directory, false, "", "", 0});
+  f.runtime.push_back({"u", Kind::Link, false, ".", "", 0});
+  f.runtime.push_back({"d/a", Kind::Link, false, "../u/..", "", 0});
+  f.runtime.push_back({"d/b", Kind::Link, false, "../u/..", "", 0});
+  Runtime r(std::move(f));
+  ASSERT_FALSE(r.ensure());
+  EXPECT_FALSE(std::filesystem::exists(r.marker()));
+  expect_links_inside(r);
+  std::vector<std::string> beside;
+  for (const auto& e : std::filesystem::directory_iterator(r.folder().parent_path())) {
+    beside.push_back(e.path().filename().string());
   }
+  EXPECT_THAT(beside, ::testing::UnorderedElementsAre("java-runtime-delta", "manifests"));
+}
+
+TEST(JavaRuntime, TwoInstallsOfOneRuntimeAtOnceBothSucceed) {
+  // Every mode shares the runtime, so a player's install and the background pass may place its links at
+  // the same moment; many links make the two meet.
+  VendorFixture f = VendorFixture::small();
+  for (int i = 0; i < 300; ++i) f.runtime.push_back({fmt::format("bin/l{}", i), Kind::Link, false, "java", "", 0});
+  Runtime r(std::move(f));
+  for (int round = 0; round < 10; ++round) {
+    std::filesystem::remove_all(r.data);
+    std::latch start(2);
+    auto both = [&] {
+      start.arrive_and_wait();
+      return r.ensure();
+    };
+    auto other = std::async(std::launch::async, both);
+    auto mine = both();
+    auto theirs = other.get();
+    ASSERT_TRUE(mine) << core_error_display(mine.error());
+    ASSERT_TRUE(theirs) << core_error_display(theirs.error());
+  }
+  EXPECT_EQ(std::filesystem::read_symlink(r.folder() / "bin/l299"), "java");
 }
 
 TEST(JavaRuntime, ForgettingMarkersTouchesOnlyMarkers) {
