@@ -34,17 +34,26 @@ accounts::SharedAccounts shared_accounts(AppState& state) {
   return accounts::SharedAccounts{state.accounts.mutex(), state.accounts.unguarded()};
 }
 
-// The poll of one attempt, to its end. A sign-in that got as far as an account always reports it; a
-// failure or cancellation only when no newer attempt took this one's place.
+// The poll of one attempt, to its end. A poll that ends without tokens reports its failure or cancellation
+// only when no newer attempt took this one's place. Once the player has approved, the outcome is always
+// told: the account, or why it could not be kept ("error", even after a cancel or a replacement).
 void run_ms_login_attempt(App& app, const MsLoginAttempts::Attempt& attempt, const accounts::DeviceCodeView& view) {
-  auto signed_in =
-      accounts::finish_device_code_sign_in(*app.state.launcher, shared_accounts(app.state), view, attempt.cancel);
-  const bool may_report = app.state.ms_login.finish(attempt.id);
+  auto& launcher = *app.state.launcher;
+  auto token = accounts::poll_device_code(launcher.net(), launcher.endpoints().microsoft, view, attempt.cancel);
+  if (!token) {
+    if (!app.state.ms_login.finish(attempt.id)) return;
+    if (attempt.cancel.is_cancelled()) {
+      emit_ms_login(app, MsLoginEvent{MsLoginCancelled{}});
+    } else {
+      emit_ms_login(app, MsLoginEvent{MsLoginError{command_error_from_core(token.error())}});
+    }
+    return;
+  }
+  auto signed_in = accounts::complete_microsoft_sign_in(launcher, shared_accounts(app.state), *token);
+  (void)app.state.ms_login.finish(attempt.id);
   if (signed_in) {
     emit_ms_login(app, MsLoginEvent{MsLoginSuccess{std::move(*signed_in)}});
-  } else if (may_report && attempt.cancel.is_cancelled()) {
-    emit_ms_login(app, MsLoginEvent{MsLoginCancelled{}});
-  } else if (may_report) {
+  } else {
     emit_ms_login(app, MsLoginEvent{MsLoginError{command_error_from_core(signed_in.error())}});
   }
 }

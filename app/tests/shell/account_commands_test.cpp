@@ -226,6 +226,27 @@ TEST(MicrosoftLogin, ASignInAddsTheAccountAndReportsIt) {
   EXPECT_EQ(member.rfind(R"({"ok":{"state":"member","profile":{"uuid":")", 0), 0u) << member;
 }
 
+TEST(MicrosoftLogin, AFailureAfterTheApprovalIsAnErrorEvenWhenCancelledOrReplaced) {
+  // The replacing attempt is approved and fails the same way: it is told too.
+  for (const auto& [after_approval, errors] : {std::pair{"cancel_microsoft_login", 1u}, {"begin_microsoft_login", 2u}}) {
+    SCOPED_TRACE(after_approval);
+    SignInRig s(0);
+    // accounts.json cannot be written, and the profile answers once the attempt was cancelled or replaced.
+    std::filesystem::create_directories(fs::accounts_file(s.rig.data_dir) / "taken");
+    const auto& world = s.fake.world();
+    s.fake.script(Service::Profile, {Reply::json(json::write_compact(json::Value::object(
+                                                     {{"id", world.profile_id}, {"name", world.profile_name}})))
+                                         .delay_head(std::chrono::seconds(3))});
+    ASSERT_NE(s.rig.call("begin_microsoft_login").find(R"("ok")"), std::string::npos);
+    ASSERT_TRUE(s.fake.server().wait_for_count("/minecraft/profile", 1));
+    s.rig.call(after_approval);
+    EXPECT_TRUE(s.rig.desktop.wait_for_count(kMsLogin, errors));
+    const auto events = s.ms_login_events();
+    ASSERT_EQ(events.size(), errors);
+    for (const std::string& event : events) EXPECT_EQ(event.rfind(R"({"state":"error")", 0), 0u) << event;
+  }
+}
+
 TEST(MicrosoftLogin, ARefusalOnMicrosoftsPageIsReportedAsAnError) {
   SignInRig s(0);
   s.fake.script(Service::DevicePoll, {FakeMicrosoft::token_error("authorization_declined")});

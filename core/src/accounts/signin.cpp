@@ -151,21 +151,15 @@ Result<Account> complete_microsoft_sign_in(launcher::Launcher& launcher, SharedA
   return accounts_upsert(accounts.store, signed_in->profile_uuid, signed_in->profile_name);
 }
 
-Result<Account> finish_device_code_sign_in(launcher::Launcher& launcher, SharedAccounts accounts,
-                                           const DeviceCodeView& view, const rt::CancelToken& cancel,
-                                           const Clock& clock) {
-  auto token = poll_device_code(launcher.net(), launcher.endpoints().microsoft, view, cancel, clock);
-  if (!token) return fail(std::move(token.error()));
-  return complete_microsoft_sign_in(launcher, accounts, *token, clock);
-}
-
 Result<Account> sign_in_with_device_code(launcher::Launcher& launcher, SharedAccounts accounts,
                                          const std::function<void(const DeviceCodeView&)>& on_code,
                                          const rt::CancelToken& cancel, const Clock& clock) {
   auto view = request_device_code(launcher.net(), launcher.endpoints().microsoft);
   if (!view) return fail(std::move(view.error()));
   on_code(*view);
-  return finish_device_code_sign_in(launcher, accounts, *view, cancel, clock);
+  auto token = poll_device_code(launcher.net(), launcher.endpoints().microsoft, *view, cancel, clock);
+  if (!token) return fail(std::move(token.error()));
+  return complete_microsoft_sign_in(launcher, accounts, *token, clock);
 }
 
 }  // namespace tess::accounts

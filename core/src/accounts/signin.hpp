@@ -5,9 +5,10 @@
 // the game session is kept in the secrets store under the player's profile UUID and the account is added
 // (or updated) and made active.
 //
-// The shell's attempt bookkeeping starts one attempt at a time: `request_device_code`, then
-// `finish_device_code_sign_in` on a worker with the attempt's cancel token. `sign_in_with_device_code`
-// runs both in a row for callers that need no bookkeeping.
+// The shell's attempt bookkeeping starts one attempt at a time: `request_device_code`, then on a worker
+// `poll_device_code` with the attempt's cancel token and `complete_microsoft_sign_in`, so that a failure
+// after the player approved is told apart from the poll's. `sign_in_with_device_code` runs them all in a
+// row for callers that need no bookkeeping.
 
 #include <cstdint>
 #include <functional>
@@ -60,11 +61,6 @@ Result<MsaToken> poll_device_code(const net::NetContext& ctx, const endpoints::M
 // or updates the account under the accounts mutex and makes it active. Not cancellable.
 Result<Account> complete_microsoft_sign_in(launcher::Launcher& launcher, SharedAccounts accounts,
                                            const MsaToken& token, const Clock& clock = system_clock());
-
-// The poll, then the completion.
-Result<Account> finish_device_code_sign_in(launcher::Launcher& launcher, SharedAccounts accounts,
-                                           const DeviceCodeView& view, const rt::CancelToken& cancel,
-                                           const Clock& clock = system_clock());
 
 // The whole sign-in: the start request, `on_code` with the view to show, then the poll and completion.
 Result<Account> sign_in_with_device_code(launcher::Launcher& launcher, SharedAccounts accounts,
