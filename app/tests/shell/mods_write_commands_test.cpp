@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 #include <memory>
+#include <thread>
 
 #include "mods_rig.hpp"
 
@@ -79,6 +81,27 @@ TEST(ModsWriteCommands, WhileTheModesGameRunsAChangeOnlyMarksThePendingSync) {
             R"({"err":{"code":"mods","message":"mods error: N is not installed"}})");
   EXPECT_TRUE(m.rig.desktop.events_named("tess://progress").empty());
   EXPECT_FALSE(std::filesystem::exists(m.instance / "mods"));
+}
+
+TEST(ModsWriteCommands, AGameStartedWhileTheResyncWaitedForTheLockKeepsItsJars) {
+  ModsShellRig m;
+  m.write("mods.json", mods_json(mod_entry("P", "p1")));
+  m.write("mods/p.jar", "loaded by the game");
+  // A play holds the instance: the change passes the guard, then waits for the lock.
+  auto lock = m.rig.state->launcher->instance_lock("alpha");
+  std::unique_lock held(*lock);
+  auto answer = std::async(std::launch::async, [&] {
+    return m.rig.call("mods_set_enabled", R"({"modeId":"alpha","project":"P","enabled":false})");
+  });
+  for (int i = 0; i < 1000 && m.read("mods.json").find(R"("enabled": false)") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  run_game(m.rig, "alpha");  // the play started the game and lets the instance go
+  held.unlock();
+  EXPECT_EQ(answer.get(), R"({"ok":null})");
+  EXPECT_TRUE(std::filesystem::exists(m.instance / "mods.pending"));
+  EXPECT_EQ(m.read("mods/p.jar"), "loaded by the game");
+  EXPECT_TRUE(m.rig.desktop.events_named("tess://progress").empty());
 }
 
 TEST(ModsWriteCommands, AFailedResyncIsTheAnswerAndTheChangeStays) {
