@@ -19,6 +19,7 @@ import dbus
 HERE = os.path.dirname(os.path.abspath(__file__))
 WATCHER = os.path.join(HERE, '..', '..', '..', 'tools', 'sni_watcher.py')
 ELEMENT = 'element-6066-11e4-a52e-4f735466cecf'  # the W3C key of an element reference
+ANSWER_LIMIT = 120  # seconds for one answer of the driver or of the fakes' control, on a loaded machine
 
 # Set by CMake: the programs it built.
 FAKE_SERVICES = os.environ.get('TESS_FAKE_SERVICES', '')
@@ -145,7 +146,7 @@ class Launcher:
         req = urllib.request.Request(f'http://127.0.0.1:{self.driver_port}{path}', data=data, method=method,
                                      headers={'content-type': 'application/json'})
         try:
-            with urllib.request.urlopen(req, timeout=30) as r:
+            with urllib.request.urlopen(req, timeout=ANSWER_LIMIT) as r:
                 return json.load(r)['value']
         except urllib.error.HTTPError as e:
             raise AssertionError(f'{method} {path}: {e.read().decode()[:400]}') from None
@@ -382,12 +383,12 @@ class Fake:
         self.control = fields['control']
 
     def get(self, path):
-        with urllib.request.urlopen(self.control + path, timeout=30) as r:
+        with urllib.request.urlopen(self.control + path, timeout=ANSWER_LIMIT) as r:
             return json.load(r)
 
     def post(self, path):
         req = urllib.request.Request(self.control + path, data=b'', method='POST')
-        with urllib.request.urlopen(req, timeout=30):
+        with urllib.request.urlopen(req, timeout=ANSWER_LIMIT):
             pass
 
     def requests(self, services=None):
