@@ -20,6 +20,7 @@
 #include "desktop/launch_at_login.hpp"
 #include "desktop/opener.hpp"
 #include "desktop/single_instance.hpp"
+#include "support/patience.hpp"
 
 namespace tess::desktop {
 namespace {
@@ -44,7 +45,7 @@ std::string read_file(const fs::path& p) {
 }
 
 void pump_until(const std::function<bool()>& done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto end = std::chrono::steady_clock::now() + test::kPatience;
   while (!done() && std::chrono::steady_clock::now() < end) {
     while (g_main_context_iteration(nullptr, FALSE)) {
     }

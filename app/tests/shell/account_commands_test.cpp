@@ -149,7 +149,7 @@ TEST(AccountCommands, TheAccountsStayReadableWhileTheTokensOfARemovedAccountWait
                            desktop::Reply("remove_account", [answer](std::string e) { answer->set_value(std::move(e)); }));
   // Lets the store's read end, whatever the test found, so that the rig can join its tasks.
   const auto release = [&] {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + test::kPatience;
     for (;;) {
       const int fd = ::open(secrets.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
       if (fd >= 0) return static_cast<void>(::close(fd));
@@ -158,7 +158,7 @@ TEST(AccountCommands, TheAccountsStayReadableWhileTheTokensOfARemovedAccountWait
     }
   };
 
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + test::kPatience;
   bool listed = true;
   bool lock_free = false;
   while (std::chrono::steady_clock::now() < deadline && !lock_free) {
@@ -170,7 +170,7 @@ TEST(AccountCommands, TheAccountsStayReadableWhileTheTokensOfARemovedAccountWait
   EXPECT_TRUE(lock_free) << "the accounts lock is held while the secrets store waits";
   EXPECT_EQ(answered.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
   release();
-  const auto answer_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto answer_deadline = std::chrono::steady_clock::now() + test::kPatience;
   while (answered.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready &&
          std::chrono::steady_clock::now() < answer_deadline) {
     while (g_main_context_iteration(nullptr, FALSE)) {

@@ -57,9 +57,12 @@ TEST(CatalogRefresh, TheStaleCheckStartsAPassOnlyWhenNoneEndedRecently) {
   refresh_modes_if_stale(*rig.app);
   ASSERT_TRUE(rig.desktop.wait_for_count("tess://modes-changed", 1));
   rig.publish(11, {"beta"});
-  for (int i = 0; i < 20 && rig.state->catalog_refresh.stale(kCatalogRefreshPeriod); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The pass announces the change before it fetches the art and ends.
+  const auto deadline = std::chrono::steady_clock::now() + test::kPatience;
+  while (rig.state->catalog_refresh.stale(kCatalogRefreshPeriod) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  ASSERT_FALSE(rig.state->catalog_refresh.stale(kCatalogRefreshPeriod));
   refresh_modes_if_stale(*rig.app);  // the last pass just ended
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(rig.desktop.events_named("tess://modes-changed").size(), 1u);

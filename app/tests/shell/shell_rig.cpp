@@ -28,7 +28,7 @@ std::vector<Emitted> FakeDesktop::events_named(std::string_view event) const {
 
 bool FakeDesktop::wait_for(const std::function<bool(const std::vector<Emitted>&)>& ready) const {
   std::unique_lock lock(mutex_);
-  return cv_.wait_for(lock, std::chrono::seconds(10), [&] { return ready(events_); });
+  return cv_.wait_for(lock, test::kPatience, [&] { return ready(events_); });
 }
 
 bool FakeDesktop::wait_for_count(std::string_view event, std::size_t count) const {
@@ -91,7 +91,7 @@ std::optional<std::chrono::milliseconds> FakeDesktop::quit_delay() const {
 
 std::optional<int> FakeDesktop::wait_for_quit() const {
   std::unique_lock lock(mutex_);
-  cv_.wait_for(lock, std::chrono::seconds(10), [&] { return quit_code_.has_value(); });
+  cv_.wait_for(lock, test::kPatience, [&] { return quit_code_.has_value(); });
   return quit_code_;
 }
 
@@ -241,7 +241,7 @@ std::string ShellRig::call(const std::string& name, const std::string& args_json
   dispatcher->handle(desktop::CommandCall{name, args_json, "main", "app://localhost"},
                      desktop::Reply(name, [promise](std::string e) { promise->set_value(std::move(e)); }));
   // Answers reach the page on the event loop: this thread plays it while it waits.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + test::kPatience;
   while (envelope.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready) {
     while (g_main_context_iteration(nullptr, FALSE)) {
     }

@@ -21,6 +21,7 @@
 #include "shell/dispatcher.hpp"
 #include "support/fake_catalog.hpp"
 #include "support/fake_http.hpp"
+#include "support/patience.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tess::shell::testing {
@@ -36,7 +37,7 @@ class FakeDesktop final : public desktop::WindowSystem {
  public:
   std::vector<Emitted> events() const;
   std::vector<Emitted> events_named(std::string_view event) const;
-  // Waits (at most 10 s) until `ready` holds over the events; returns what it gives at the end.
+  // Waits (at most `test::kPatience`) until `ready` holds over the events; returns what it gives at the end.
   bool wait_for(const std::function<bool(const std::vector<Emitted>&)>& ready) const;
   bool wait_for_count(std::string_view event, std::size_t count) const;
 
@@ -53,7 +54,7 @@ class FakeDesktop final : public desktop::WindowSystem {
   void quit(int exit_code) override;
   // Taken as a quit at once; the delay asked for is kept.
   void quit_after(std::chrono::milliseconds delay, int exit_code) override;
-  // The exit code of the first quit request, waiting at most 10 s for one; none when none came.
+  // The exit code of the first quit request, waiting at most `test::kPatience` for one; none when none came.
   std::optional<int> wait_for_quit() const;
   std::optional<int> quit_code() const;
   std::optional<std::chrono::milliseconds> quit_delay() const;

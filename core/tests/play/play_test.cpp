@@ -17,6 +17,7 @@
 #include "launch/running_game.hpp"
 #include "play/play_rig.hpp"
 #include "support/log_capture.hpp"
+#include "support/patience.hpp"
 
 namespace tess::launch {
 namespace {
@@ -88,7 +89,8 @@ std::vector<std::string> command_line(std::uint32_t pid) {
 
 // The game's command line once the stand-in's JVM runs in place of the script that started it.
 std::vector<std::string> game_command_line(std::uint32_t pid) {
-  for (int tries = 0; tries < 1000; ++tries) {
+  const auto deadline = std::chrono::steady_clock::now() + tess::test::kPatience;
+  while (std::chrono::steady_clock::now() < deadline) {
     const auto args = command_line(pid);
     if (!args.empty() && std::filesystem::path(args[0]).filename() == "java") return args;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -22,6 +22,7 @@
 #include "platform/os_error.hpp"
 #include "platform/process.hpp"
 #include "support/fake_discord.hpp"
+#include "support/patience.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tess::presence {
@@ -371,7 +372,7 @@ TEST(DiscordActivity, OnlyTheAnswerWithTheRequestNonceDecides) {
 
 TEST(DiscordRead, CloseFrameAndEndOfStreamBreakTheConnection) {
   test::TempDir dir;
-  const auto deadline = [] { return std::chrono::steady_clock::now() + std::chrono::seconds(10); };
+  const auto deadline = [] { return std::chrono::steady_clock::now() + test::kPatience; };
   {
     FakeDiscord discord(dir / "discord-ipc-0");
     DiscordIpc ipc = connect_to(discord, dir / "discord-ipc-0");
@@ -410,14 +411,14 @@ TEST(DiscordRead, ArrivedFrameNeverWaitsForTheRestOfAFrame) {
 
   const std::string frame = discord_frame_bytes(3, Value::object({{"x", 1}}));
   discord.send_raw(frame.substr(0, 10));
-  ASSERT_TRUE(ipc.pipe.wait(nullptr, std::chrono::steady_clock::now() + std::chrono::seconds(10)).readable);
+  ASSERT_TRUE(ipc.pipe.wait(nullptr, std::chrono::steady_clock::now() + test::kPatience).readable);
   auto partial = read_arrived_frame(ipc);
   ASSERT_TRUE(partial);
   EXPECT_FALSE(*partial);
   EXPECT_FALSE(ipc_frame_buffered(ipc));
 
   discord.send_raw(frame.substr(10));
-  ASSERT_TRUE(ipc.pipe.wait(nullptr, std::chrono::steady_clock::now() + std::chrono::seconds(10)).readable);
+  ASSERT_TRUE(ipc.pipe.wait(nullptr, std::chrono::steady_clock::now() + test::kPatience).readable);
   auto whole = read_arrived_frame(ipc);
   ASSERT_TRUE(whole && *whole);
   EXPECT_EQ((*whole)->payload, Value::object({{"x", 1}}));

@@ -9,6 +9,7 @@
 #include "json/json.hpp"
 #include "support/fake_discord.hpp"
 #include "support/log_capture.hpp"
+#include "support/patience.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tess::presence {
@@ -108,7 +109,7 @@ class PresenceRun {
   }
   bool wait_attempts(int n) const {
     std::unique_lock lock(mutex_);
-    return cv_.wait_for(lock, std::chrono::seconds(10), [&] { return attempts_ >= n; });
+    return cv_.wait_for(lock, test::kPatience, [&] { return attempts_ >= n; });
   }
   void join_after_close() {
     sender.close();

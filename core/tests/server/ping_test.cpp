@@ -1,6 +1,7 @@
 #include "server/ping.hpp"
 
 #include "server/commands.hpp"
+#include "support/patience.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -65,7 +66,7 @@ class ScriptedServer {
     port_ = ntohs(a.sin_port);
     thread_ = std::thread([this, script = std::move(script)] {
       pollfd p{listen_fd_, POLLIN, 0};
-      if (::poll(&p, 1, 10000) <= 0) return;
+      if (::poll(&p, 1, static_cast<int>(std::chrono::milliseconds(test::kPatience).count())) <= 0) return;
       int fd = ::accept(listen_fd_, nullptr, nullptr);
       if (fd < 0) return;
       Peer peer(fd);
@@ -138,7 +139,7 @@ TEST(Ping, ReadsTheRealStatusAndSendsTheExactPackets) {
   {
     ScriptedServer s(h.script(fixture_status()));
     port = s.port();
-    r = ping_server("127.0.0.1", port);
+    r = ping_server("127.0.0.1", port, test::kPatience);
   }
   ASSERT_TRUE(r) << core_error_display(r.error());
   EXPECT_EQ(r->online, 0u);
@@ -168,7 +169,7 @@ TEST(Ping, ReadsAReplySentOneByteAtATimeAndFillsMissingParts) {
   for (const auto& c : cases) {
     HappyServer h;
     ScriptedServer s(h.script(c.json, true));
-    auto r = ping_server("127.0.0.1", s.port());
+    auto r = ping_server("127.0.0.1", s.port(), test::kPatience);
     ASSERT_TRUE(r) << c.json << ": " << core_error_display(r.error());
     EXPECT_EQ(r->online, c.expected.online) << c.json;
     EXPECT_EQ(r->max, c.expected.max) << c.json;
@@ -196,7 +197,7 @@ TEST(Ping, ReadsFiveByteLengthsAndTimesTheRoundTripOfThePing) {
       p.send(five_byte_length(static_cast<std::uint32_t>(ping.size())) + ping);
       p.hold();
     });
-    r = ping_server("127.0.0.1", s.port(), 2s);
+    r = ping_server("127.0.0.1", s.port(), test::kPatience);
   }
   ASSERT_TRUE(r) << core_error_display(r.error());
   EXPECT_EQ(r->online, 2u);
@@ -246,7 +247,7 @@ TEST(Ping, MapsBadRepliesToTheirErrors) {
         p.send(c.reply);
       });
       port = s.port();
-      r = ping_server("127.0.0.1", port, 2s);
+      r = ping_server("127.0.0.1", port, test::kPatience);
     }
     ASSERT_FALSE(r) << c.name;
     if (c.network) {
@@ -322,7 +323,7 @@ TEST(Ping, TriesTheResolvedAddressesInTurnAndShakesHandsWithTheNameAsGiven) {
   {
     ScriptedServer s(h.script(R"({"players":{"online":7,"max":50},"version":{"name":"1.21.1"}})"));
     port = s.port();
-    r = ping_server("mc.tessaly.invalid", port, 2s, resolving_to({"::1", "not an address", "127.0.0.1"}));
+    r = ping_server("mc.tessaly.invalid", port, test::kPatience, resolving_to({"::1", "not an address", "127.0.0.1"}));
   }
   ASSERT_TRUE(r) << core_error_display(r.error());
   EXPECT_EQ(r->online, 7u);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "json/value.hpp"
+#include "support/patience.hpp"
 
 namespace tess::test {
 
@@ -52,7 +53,7 @@ class FakeDiscord {
 
   // Waits until `ready` holds (checked after each thing the server sees) or the time is up.
   bool wait_until(const std::function<bool(const FakeDiscord&)>& ready,
-                  std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+                  std::chrono::milliseconds limit = kPatience) const;
 
  private:
   struct State;

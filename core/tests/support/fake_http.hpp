@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/patience.hpp"
+
 namespace tess::test {
 
 struct Reply {
@@ -77,7 +79,7 @@ class FakeHttpServer {
   std::size_t max_in_flight() const;
   // Waits (bounded) until `path` has been requested at least `n` times.
   bool wait_for_count(std::string_view path, std::size_t n,
-                      std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+                      std::chrono::milliseconds limit = kPatience) const;
 
   // Lets every stalled or delayed reply go (they end at once); also done when the server stops.
   void release_all();
