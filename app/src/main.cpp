@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "build_settings/network.hpp"
+#include "build_settings/version.hpp"
 #include "desktop/app_config.hpp"
 #include "desktop/executable.hpp"
 #include "desktop/gtk_desktop.hpp"
@@ -107,12 +109,16 @@ int run(std::vector<std::string> args, char** argv) {
   } else {
     spdlog::warn("tess_launcher_lib: no log file: {}", log.error());
   }
+  for (const std::string_view setting : tess::build_settings::placeholder_settings()) {
+    spdlog::warn("tess_launcher_lib: this build still carries the placeholder of {}; what needs it fails", setting);
+  }
 
   DesktopOptions options{.assets = config->assets,
                          .content_security_policy = config->content_security_policy,
                          .hosts = config->hosts,
                          .data_dir = *folders.data,
                          .cache_dir = *folders.cache,
+                         .page_network = config->page_network,
                          .automation = false,
                          .extra_web_origins = {}};
 #ifdef TESS_TEST_HOOKS
@@ -154,7 +160,7 @@ int run(std::vector<std::string> args, char** argv) {
       tess::self_update::SelfUpdater({.endpoint = release_endpoint,
                                       .public_key = updater_key,
                                       .platform = "linux-x86_64",
-                                      .current_version = TESS_VERSION,
+                                      .current_version = std::string(tess::build_settings::launcher_version()),
                                       .executable = *executable}),
       (*state)->launcher->net().client, desktop);
   desktop.set_updater(&updater);

@@ -55,6 +55,9 @@ function install_bridge({ answers, held }: { answers: Record<string, unknown>; h
     return Object.hasOwn(scripted, message.cmd) ? { ok: scripted[message.cmd] } : { err: `Command ${message.cmd} not found` };
   };
   Object.defineProperty(window, 'webkit', { value: { messageHandlers: { tess: { postMessage: post } } } });
+  Object.defineProperty(window, '__tess_network', {
+    value: { site: 'https://tessaly.example', discordInvite: 'https://discord.gg/tessaly' },
+  });
 }
 
 export async function launch_browser(): Promise<Browser> {

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+#include "build_settings/version.hpp"
+#include "desktop/command_error.hpp"
 #include "desktop/content_security_policy.hpp"
 #include "desktop/window_commands.hpp"
 
@@ -18,12 +20,20 @@ constexpr std::size_t kConfigStack = 8 * 1024 * 1024;
 AppConfig build_app_config() {
   const EmbeddedAssets assets = embedded_assets();
   return AppConfig{.product_name = "Tessaly",
-                   .version = TESS_VERSION,
+                   .version = std::string(build_settings::launcher_version()),
                    .identifier = "com.tessaly.launcher",
                    .main_window = main_window_spec(),
                    .assets = assets,
                    .content_security_policy = content_security_policy(assets.script_hashes),
-                   .hosts = default_allowed_hosts()};
+                   .hosts = default_allowed_hosts(),
+                   .page_network = page_network_json(build_settings::network_settings())};
+}
+
+std::string page_network_json(const build_settings::NetworkSettings& network) {
+  std::string_view site = network.web_root_url;
+  while (site.ends_with('/')) site.remove_suffix(1);
+  return R"({"site":)" + json_string(site) + R"(,"discordInvite":)" +
+         json_string(build_settings::discord_invite_link(network)) + "}";
 }
 
 std::expected<AppConfig, std::string> build_app_config_on_own_thread() {

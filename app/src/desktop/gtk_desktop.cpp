@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "build_settings/version.hpp"
 #include "desktop/file_dialog.hpp"
 #include "desktop/load_failed_page.hpp"
 #include "desktop/main_loop.hpp"
@@ -35,6 +36,12 @@ constexpr std::string_view kBridgeScript = R"JS((() => {
     value: function (message) { return post.call(this, { token, message }); },
     writable: false, configurable: false,
   });
+})();)JS";
+
+// Installed beside it: the network's addresses, read-only, for the page's links.
+constexpr std::string_view kNetworkScript = R"JS((() => {
+  if (window.location.protocol !== 'app:' || window.location.host !== 'localhost') return;
+  Object.defineProperty(window, '__tess_network', { value: Object.freeze(@NETWORK@), writable: false, configurable: false });
 })();)JS";
 
 // The page defines window.__tess_event(name, payload) for the events it listens to.
@@ -247,11 +254,13 @@ struct GtkDesktop::Impl {
       webkit_user_content_manager_register_script_message_handler_with_reply(w->content, "tess", nullptr);
       w->message_handler = g_signal_connect(w->content, "script-message-with-reply-received::tess",
                                             G_CALLBACK(on_message), w.get());
-      const std::string script = replace_all(std::string(kBridgeScript), "@TOKEN@", json_string(token));
-      WebKitUserScript* us = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-      webkit_user_content_manager_add_script(w->content, us);
-      webkit_user_script_unref(us);
+      for (const std::string& script : {replace_all(std::string(kBridgeScript), "@TOKEN@", json_string(token)),
+                                        replace_all(std::string(kNetworkScript), "@NETWORK@", options.page_network)}) {
+        WebKitUserScript* us = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(w->content, us);
+        webkit_user_script_unref(us);
+      }
     }
     w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app ? app_context : remote_context(),
                                            "user-content-manager", w->content, "is-controlled-by-automation",
@@ -489,7 +498,7 @@ struct GtkDesktop::Impl {
     } else if (name == "app.name") {
       reply.value(json_string("Tessaly"));
     } else if (name == "app.version") {
-      reply.value(json_string(TESS_VERSION));
+      reply.value(json_string(build_settings::launcher_version()));
     } else if (name == "app.identifier") {
       reply.value(json_string("com.tessaly.launcher"));
     } else {

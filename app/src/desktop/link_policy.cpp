@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "build_settings/network.hpp"
+
 namespace tess::desktop {
 
 namespace {
@@ -26,11 +28,11 @@ std::string lower(std::string_view s) {
   return out;
 }
 
-// The host of one of this build's URL settings.
-std::string host_of(const char* url) {
+// The host of one of the network's addresses.
+std::string host_of(std::string_view url) {
   Url u(curl_url());
   CurlText host;
-  if (!u || curl_url_set(u.get(), CURLUPART_URL, url, 0) != CURLUE_OK ||
+  if (!u || curl_url_set(u.get(), CURLUPART_URL, std::string(url).c_str(), 0) != CURLUE_OK ||
       curl_url_get(u.get(), CURLUPART_HOST, &host.text, 0) != CURLUE_OK) {
     return {};
   }
@@ -64,15 +66,21 @@ std::string part(CURLU* u, CURLUPart which) {
 
 }  // namespace
 
-AllowedHosts default_allowed_hosts() {
-  const std::string site = host_of(TESS_WEB_ROOT_URL);
-  const std::string store = host_of(TESS_STORE_URL);
+AllowedHosts allowed_hosts_for(std::string_view site_url, std::string_view store_url) {
+  std::string site = host_of(site_url);
+  if (site.starts_with("www.")) site.erase(0, 4);
+  const std::string store = host_of(store_url);
   return AllowedHosts{
       .external = {"microsoft.com", "www.microsoft.com", "discord.gg", "discord.com", site, "www." + site, store,
                    "youtube.com", "www.youtube.com", "youtu.be"},
       .external_suffix = ".live.com",
       .web = {site, "www." + site, "discord.gg", "discord.com"},
   };
+}
+
+AllowedHosts default_allowed_hosts() {
+  const auto& network = build_settings::network_settings();
+  return allowed_hosts_for(network.web_root_url, network.store_url);
 }
 
 bool is_allowed_host(const AllowedHosts& hosts, LinkKind kind, std::string_view scheme, std::string_view host) {

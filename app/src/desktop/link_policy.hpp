@@ -20,7 +20,10 @@ struct AllowedHosts {
   std::vector<std::string> web;
 };
 
-// The lists of this build: public services and the network's own web site and store.
+// The lists for a network at these addresses: public services, the network's web site with and without
+// its "www." prefix, and its store.
+AllowedHosts allowed_hosts_for(std::string_view site_url, std::string_view store_url);
+// The lists of this build's settings.
 AllowedHosts default_allowed_hosts();
 
 bool is_allowed_host(const AllowedHosts& hosts, LinkKind kind, std::string_view scheme, std::string_view host);

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "build_settings/version.hpp"
 #include "config/settings.hpp"
 #include "desktop/main_loop.hpp"
 #include "desktop/window_commands.hpp"
@@ -54,8 +55,6 @@ struct tess::json::Record<tess::shell::MemoryInfo> {
 namespace tess::shell {
 
 namespace {
-
-constexpr std::string_view kLauncherVersion = "0.1.16";
 
 using Answer = CommandAnswer;
 
@@ -183,7 +182,7 @@ Answer get_memory_budget(const Context& ctx) {
   return json::write_compact(MemoryInfo{ctx.app.state.memory.total_mb, ctx.app.state.memory.max_mb});
 }
 
-Answer get_launcher_version(const Context&) { return desktop::json_string(kLauncherVersion); }
+Answer get_launcher_version(const Context&) { return desktop::json_string(build_settings::launcher_version()); }
 
 Answer stop_game(const Context& ctx) {
   shell::stop_game(ctx.app);

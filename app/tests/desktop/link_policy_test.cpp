@@ -22,6 +22,17 @@ TEST(LinkPolicy, BuildListsHoldTheNetworkSiteAndStore) {
   EXPECT_FALSE(is_allowed_host(h, LinkKind::Web, "https", "store.tessaly.invalid"));
 }
 
+// The site is admitted with and without "www.", whichever form the setting names.
+TEST(LinkPolicy, TheSiteSettingGivesBothFormsOfItsHost) {
+  for (const char* site : {"https://example.org", "https://www.example.org/", "https://WWW.Example.org/fr"}) {
+    SCOPED_TRACE(site);
+    const AllowedHosts h = allowed_hosts_for(site, "https://shop.example.org");
+    EXPECT_EQ(h.web, (std::vector<std::string>{"example.org", "www.example.org", "discord.gg", "discord.com"}));
+    EXPECT_TRUE(is_allowed_host(h, LinkKind::External, "https", "shop.example.org"));
+    EXPECT_TRUE(check_external_url(h, LinkKind::Web, "https://www.example.org/fr/store?username=a").has_value());
+  }
+}
+
 struct Case {
   LinkKind kind;
   const char* text;

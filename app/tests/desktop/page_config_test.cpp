@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "build_settings/version.hpp"
 #include "desktop/app_config.hpp"
 #include "desktop/assets.hpp"
 #include "desktop/bridge.hpp"
@@ -119,7 +120,7 @@ TEST(AppConfig, MainWindowAndPolicyOfThisBuild) {
   const auto config = build_app_config_on_own_thread();
   ASSERT_TRUE(config.has_value()) << config.error();
   EXPECT_EQ(config->identifier, "com.tessaly.launcher");
-  EXPECT_EQ(config->version, "0.1.16");
+  EXPECT_EQ(config->version, build_settings::launcher_version());
   const WindowSpec& main = config->main_window;
   EXPECT_EQ(main.label, "main");
   EXPECT_EQ(main.page, "/index.html");
@@ -132,6 +133,20 @@ TEST(AppConfig, MainWindowAndPolicyOfThisBuild) {
   for (const auto hash : config->assets.script_hashes) {
     EXPECT_NE(config->content_security_policy.find(hash), std::string::npos);
   }
+}
+
+TEST(AppConfig, ThePageLinksToTheAddressesOfTheBuildSettings) {
+  build_settings::NetworkSettings network{.launcher_service_url = "https://launcher.example.org",
+                                          .web_api_url = "https://api.example.org",
+                                          .web_root_url = "https://www.example.org/",
+                                          .store_url = "https://store.example.org",
+                                          .discord_invite = "abcDEF",
+                                          .microsoft_client_id = "id",
+                                          .modpack_project_id = "pack"};
+  EXPECT_EQ(page_network_json(network), R"({"site":"https://www.example.org","discordInvite":"https://discord.gg/abcDEF"})");
+  network.discord_invite = "";
+  EXPECT_EQ(page_network_json(network), R"({"site":"https://www.example.org","discordInvite":""})");
+  EXPECT_EQ(build_app_config().page_network, page_network_json(build_settings::network_settings()));
 }
 
 TEST(Permissions, AppPagesOfMainAndConsoleOnly) {

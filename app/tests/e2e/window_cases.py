@@ -20,6 +20,7 @@ def case_startup(root, binary):
         log_file = f'{root}/data/com.tessaly.launcher/logs/Tessaly.log'
         logged = wait_for('the log file', lambda: os.path.exists(log_file) and open(log_file).read())
         expect('tess_launcher_lib: data dir: ' in logged and 'start: minimized=false' in logged, logged)
+        expect('placeholder of TESS_MICROSOFT_CLIENT_ID' in logged, f'no warning about the placeholder: {logged}')
         expect(app.post('window.is_decorated') == {'ok': False}, 'the main window has decorations')
         expect(app.post('window.title') == {'ok': 'Tessaly'}, 'wrong title')
         expect(app.post('window.is_maximized') == {'ok': False}, 'maximised at start')
@@ -216,6 +217,15 @@ def case_look(root, binary):
         tile = app.script('const s = getComputedStyle(document.querySelector("li[data-mode] button"));'
                           'return [s.padding, s.cursor];')
         expect(tile == ['10px', 'grab'], f'rail tile: {tile}')
+        # The page links to the addresses of the build's settings, which the shell admits; this build has
+        # no Discord invite, so the title bar shows no Discord button.
+        network = app.script('return window.__tess_network')
+        expect(network == {'site': 'https://tessaly.invalid', 'discordInvite': ''}, f'network: {network}')
+        expect(app.script('return [...document.querySelectorAll("header button")].some((b) =>'
+                          ' b.textContent.trim() === "Discord")') is False, 'a Discord button without an invite')
+        store = app.post('open_web', {'label': 'store', 'url': network['site'] + '/fr/store?username=Testeur_42',
+                                      'title': 'Boutique Tessaly'})
+        expect(store == {'ok': None}, f'the store page was refused: {store}')
         app.click('Paramètres')
         app.dialog('the settings dialog')
         app.screenshot(shots, 'settings-dialog')

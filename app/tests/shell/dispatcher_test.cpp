@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "build_settings/version.hpp"
 #include "shell/game_slot.hpp"
 #include "shell_rig.hpp"
 
@@ -89,7 +90,7 @@ TEST(Dispatcher, AcceptsWhatDecodesIgnoringUnreadKeysAndAMissingOrNullOptional) 
 
 TEST(Dispatcher, AnswersTheSmallCommands) {
   ShellRig rig;
-  EXPECT_EQ(rig.call("get_launcher_version"), R"({"ok":"0.1.16"})");
+  EXPECT_EQ(rig.call("get_launcher_version"), R"({"ok":")" + std::string(build_settings::launcher_version()) + R"("})");
   const auto& memory = rig.state->memory;
   EXPECT_EQ(rig.call("get_memory_budget"),
             R"({"ok":{"totalMb":)" + std::to_string(memory.total_mb) + R"(,"maxMb":)" + std::to_string(memory.max_mb) +

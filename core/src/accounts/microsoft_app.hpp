@@ -5,11 +5,14 @@
 
 #include <string_view>
 
+#include "build_settings/network.hpp"
+
 namespace tess::accounts {
 
-// The launcher's registration at the Microsoft account service (a public client: no secret exists). The
-// network registers the launcher and puts its id here; until then the service refuses the sign-in.
-inline constexpr std::string_view kMicrosoftClientId = "0000000000000000";
+// The launcher's registration at the Microsoft account service (a public client: no secret exists): the
+// build setting TESS_MICROSOFT_CLIENT_ID. Until the network registers the launcher, the service refuses
+// the sign-in.
+inline std::string_view microsoft_client_id() { return build_settings::network_settings().microsoft_client_id; }
 inline constexpr std::string_view kXboxUserSiteName = "user.auth.xboxlive.com";
 inline constexpr std::string_view kXboxLiveScope = "service::user.auth.xboxlive.com::MBI_SSL";
 inline constexpr std::string_view kXboxLiveRelyingParty = "http://auth.xboxlive.com";

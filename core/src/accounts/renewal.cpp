@@ -22,7 +22,7 @@ bool still_fresh(const MicrosoftTokens& tokens, std::uint64_t now_ms) {
 Result<MsaToken> redeem_refresh_token(const net::NetContext& ctx, const std::string& token_url,
                                       const std::string& refresh_token) {
   auto request = net::Request::post(token_url);
-  request.form_body({{"client_id", std::string(kMicrosoftClientId)},
+  request.form_body({{"client_id", std::string(microsoft_client_id())},
                      {"scope", std::string(kXboxLiveScope)},
                      {"grant_type", "refresh_token"},
                      {"refresh_token", refresh_token}});

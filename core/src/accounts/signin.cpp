@@ -42,7 +42,7 @@ struct PollOutcome {
 PollOutcome poll_once(const net::NetContext& ctx, const endpoints::MicrosoftEndpoints& endpoints,
                       const DeviceCodeView& view) {
   auto request = net::Request::post(endpoints.token_url);
-  request.form_body({{"client_id", std::string(kMicrosoftClientId)},
+  request.form_body({{"client_id", std::string(microsoft_client_id())},
                      {"grant_type", "device_code"},
                      {"device_code", view.device_code}});
   auto reply = net::send(ctx, request);
@@ -98,7 +98,7 @@ std::string device_code_page_json(const DeviceCodeView& view) {
 
 Result<DeviceCodeView> request_device_code(const net::NetContext& ctx, const endpoints::MicrosoftEndpoints& endpoints) {
   auto request = net::Request::post(endpoints.connect_url);
-  request.form_body({{"client_id", std::string(kMicrosoftClientId)},
+  request.form_body({{"client_id", std::string(microsoft_client_id())},
                      {"scope", std::string(kXboxLiveScope)},
                      {"response_type", "device_code"}});
   auto reply = net::send(ctx, request);

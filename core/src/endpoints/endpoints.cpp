@@ -1,5 +1,7 @@
 #include "endpoints/endpoints.hpp"
 
+#include "build_settings/network.hpp"
+
 namespace tess::endpoints {
 
 namespace {
@@ -10,6 +12,7 @@ std::string without_trailing_slash(std::string_view url) {
 }  // namespace
 
 Hosts Hosts::production() {
+  const auto& network = build_settings::network_settings();
   return Hosts{
       .microsoft_login = "https://login.live.com",
       .xbox_user = "https://user.auth.xboxlive.com",
@@ -21,9 +24,9 @@ Hosts Hosts::production() {
       .modrinth = "https://api.modrinth.com",
       .fabric_meta = "https://meta.fabricmc.net",
       .discord = "https://discord.com",
-      .web_api = without_trailing_slash(TESS_WEB_API_URL),
-      .web_root = without_trailing_slash(TESS_WEB_ROOT_URL),
-      .store = without_trailing_slash(TESS_STORE_URL),
+      .web_api = without_trailing_slash(network.web_api_url),
+      .web_root = without_trailing_slash(network.web_root_url),
+      .store = without_trailing_slash(network.store_url),
   };
 }
 
@@ -59,7 +62,7 @@ Endpoints build_endpoints(const Hosts& h) {
       .modrinth_api_base = h.modrinth + "/v2",
       .fabric_meta_base = h.fabric_meta,
       .discord_api_base = h.discord + "/api/v10",
-      .discord_invite = TESS_DISCORD_INVITE,
+      .discord_invite = std::string(build_settings::network_settings().discord_invite),
       .web_root = h.web_root,
       .store_url = h.store,
   };

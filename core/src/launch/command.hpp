@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "build_settings/version.hpp"
 #include "error/core_error.hpp"
 #include "install/launch_description.hpp"
 #include "install/version_records.hpp"
@@ -43,7 +44,7 @@ struct LaunchRequest {
   std::filesystem::path data_dir;
   LaunchIdentity identity;
   platform::Platform platform;
-  std::string launcher_version = TESS_VERSION;
+  std::string launcher_version = std::string(build_settings::launcher_version());
   std::uint32_t heap_mb = 0;
 };
 

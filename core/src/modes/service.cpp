@@ -1,9 +1,11 @@
 #include "modes/service.hpp"
 
+#include "build_settings/network.hpp"
+
 namespace tess::modes {
 
 std::string launcher_service_root() {
-  std::string root = TESS_LAUNCHER_SERVICE_URL;
+  std::string root(build_settings::network_settings().launcher_service_url);
   if (!root.ends_with('/')) root += '/';
   return root;
 }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "build_settings/network.hpp"
 #include "error/core_error.hpp"
 #include "mods/modrinth.hpp"
 #include "mods/pack_index.hpp"
@@ -23,8 +24,9 @@ namespace tess::mods {
 
 using std::filesystem::path;
 
-// The Modrinth project of the network's one modpack; the mode's game version selects its release.
-inline constexpr std::string_view kModpackProjectId = "tEsSpAcK";
+// The Modrinth project of the network's one modpack (the build setting TESS_MODPACK_PROJECT_ID); the mode's
+// game version selects its release.
+inline std::string_view modpack_project_id() { return build_settings::network_settings().modpack_project_id; }
 
 struct FetchedPack {
   PackIndex index;
@@ -37,7 +39,7 @@ struct FetchedPack {
 // index checked (an unsafe one refuses the pack: `Mods` "unsafe path in modpack: {}").
 // `Mods` "no stable release of {project} for Minecraft {version}" when there is no release.
 Result<FetchedPack> fetch_modpack(const ModrinthClient& client, const path& data_dir, std::string_view game_version,
-                                  std::string_view project = kModpackProjectId);
+                                  std::string_view project = modpack_project_id());
 
 // cache/modrinth/<sha1>.mrpack; `InvalidData` when the SHA-1 text is not one plain file name.
 Result<path> cached_pack_path(const path& data_dir, std::string_view sha1);

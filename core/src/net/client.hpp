@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "build_settings/version.hpp"
 #include "rt/cancel.hpp"
 
 namespace tess::net {
@@ -31,7 +32,7 @@ struct ProxySettings {
 };
 
 struct ClientSettings {
-  std::string user_agent = "TessLauncher/" TESS_VERSION;
+  std::string user_agent = "TessLauncher/" + std::string(build_settings::launcher_version());
   std::chrono::milliseconds connect_timeout{15'000};
   // Longest silence allowed while waiting for the head or the next piece of a body; there is no limit on
   // the length of a whole request as long as data keeps coming.

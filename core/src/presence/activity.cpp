@@ -2,6 +2,8 @@
 
 #include <type_traits>
 
+#include "build_settings/network.hpp"
+
 namespace tess::presence {
 
 namespace {
@@ -16,7 +18,7 @@ json::Value mode_assets(std::string_view mode_id, const std::string& name) {
 }  // namespace
 
 PresenceLinks build_presence_links() {
-  return PresenceLinks{.discord_invite = std::string("https://discord.gg/") + TESS_DISCORD_INVITE,
+  return PresenceLinks{.discord_invite = build_settings::discord_invite_link(build_settings::network_settings()),
                        .download_site = TESS_LAUNCHER_DOWNLOAD_URL};
 }
 
@@ -52,9 +54,12 @@ std::optional<json::Value> activity_json(const PresenceInput& input, const Prese
       },
       input.status);
   activity["type"] = 0;
-  activity["buttons"] = json::Value::array(
-      {json::Value::object({{"label", "Rejoindre le Discord"}, {"url", links.discord_invite}}),
-       json::Value::object({{"label", "Télécharger le launcher"}, {"url", links.download_site}})});
+  json::Value buttons = json::Value::array({});
+  if (!links.discord_invite.empty()) {
+    buttons.push_back(json::Value::object({{"label", "Rejoindre le Discord"}, {"url", links.discord_invite}}));
+  }
+  buttons.push_back(json::Value::object({{"label", "Télécharger le launcher"}, {"url", links.download_site}}));
+  activity["buttons"] = std::move(buttons);
   return activity;
 }
 

@@ -13,7 +13,7 @@ namespace tess::presence {
 
 // The addresses behind the activity's two buttons.
 struct PresenceLinks {
-  std::string discord_invite;  // the network's Discord server
+  std::string discord_invite;  // the network's Discord server; "" when the build has none (no button then)
   std::string download_site;   // where the launcher is downloaded
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "build_settings/network.hpp"
 #include "endpoints/endpoints.hpp"
 
 namespace tess::endpoints {
@@ -29,11 +30,13 @@ TEST(Endpoints, PublicServicesUseTheirRealHosts) {
 
 TEST(Endpoints, TheNetworksOwnHostsAreBuildSettings) {
   const auto e = build_endpoints(Hosts::production());
-  std::string api = TESS_WEB_API_URL;
+  const auto& settings = build_settings::network_settings();
+  std::string api(settings.web_api_url);
   while (api.ends_with('/')) api.pop_back();
   EXPECT_EQ(e.network.api_base, api);
-  EXPECT_TRUE(std::string(TESS_WEB_ROOT_URL).starts_with(e.web_root));
-  EXPECT_TRUE(std::string(TESS_STORE_URL).starts_with(e.store_url));
+  EXPECT_TRUE(settings.web_root_url.starts_with(e.web_root));
+  EXPECT_TRUE(settings.store_url.starts_with(e.store_url));
+  EXPECT_EQ(e.discord_invite, settings.discord_invite);
 }
 
 TEST(Endpoints, TestsPutEveryServiceOnOneServerWithTheSamePaths) {

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "build_settings/version.hpp"
 #include "launch/environment.hpp"
 #include "launch/support.hpp"
 #include "support/temp_dir.hpp"
@@ -36,7 +37,7 @@ TEST(LaunchCommand, RealVersionGivesTheArgumentsInTheirOrder) {
       "-Dorg.lwjgl.system.SharedLibraryExtractPath=" + natives,
       "-Dio.netty.native.workdir=" + natives,
       "-Dminecraft.launcher.brand=TessLauncher",
-      "-Dminecraft.launcher.version=0.1.16",
+      "-Dminecraft.launcher.version=" + std::string(build_settings::launcher_version()),
       "-cp",
       classpath,
       "-Dlog4j.configurationFile=" + (data / "shared/versions/log-configs/client-1.12.xml").string(),

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 
+#include "build_settings/version.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tess::launcher {
@@ -23,7 +24,8 @@ TEST(Launcher, HoldsTheDataDirectoryTheStoreTheClientAndTheHostPlatform) {
   EXPECT_NE(launcher->secrets(), nullptr);
   EXPECT_NE(launcher->net().client, nullptr);
   EXPECT_FALSE(launcher->net().cancel.is_cancelled());
-  EXPECT_EQ(launcher->net().client->settings().user_agent, "TessLauncher/0.1.16");
+  EXPECT_EQ(launcher->net().client->settings().user_agent,
+            "TessLauncher/" + std::string(build_settings::launcher_version()));
 
   const auto& platform = launcher->platform();
   EXPECT_EQ(platform.os_name, "linux");

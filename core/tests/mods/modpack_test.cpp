@@ -282,7 +282,7 @@ struct PackRelease {
 // Publishes releases of the network's modpack for 1.21.1 on the fake.
 void publish(ModsRig& rig, const std::vector<PackRelease>& releases) {
   for (const auto& r : releases) {
-    rig.modrinth.add_version({std::string(kModpackProjectId), r.id, r.id + "-number", r.type, r.date, {"1.21.1"},
+    rig.modrinth.add_version({std::string(modpack_project_id()), r.id, r.id + "-number", r.type, r.date, {"1.21.1"},
                               {"fabric"}, "pack-" + r.id + ".mrpack", r.bytes});
   }
 }
@@ -297,7 +297,7 @@ TEST(Modpack, FetchTakesTheNewestReleaseIntoTheCacheOnce) {
   auto fetched = fetch_modpack(client, rig.data, "1.21.1");
   ASSERT_TRUE(fetched) << core_error_display(fetched.error());
   const std::string sha1 = tess::test::sha1_hex(stable);
-  EXPECT_EQ(fetched->pack, (LockPack{std::string(kModpackProjectId), "new", "new-number", sha1, "Réseau Pack"}));
+  EXPECT_EQ(fetched->pack, (LockPack{std::string(modpack_project_id()), "new", "new-number", sha1, "Réseau Pack"}));
   EXPECT_EQ(fetched->archive, rig.data / "cache" / "modrinth" / (sha1 + ".mrpack"));
   EXPECT_EQ(read_file(fetched->archive), stable);
   EXPECT_EQ(fetched->index.files.size(), 1u);
@@ -312,7 +312,7 @@ TEST(Modpack, FetchTakesTheNewestReleaseIntoTheCacheOnce) {
   auto other = fetch_modpack(client, rig.data, "1.20.1");
   ASSERT_FALSE(other);
   EXPECT_EQ(other.error(),
-            CoreError(error::Mods{"no stable release of " + std::string(kModpackProjectId) + " for Minecraft 1.20.1"}));
+            CoreError(error::Mods{"no stable release of " + std::string(modpack_project_id()) + " for Minecraft 1.20.1"}));
 }
 
 TEST(Modpack, APackWhoseIndexNamesAnUnsafePathIsRefused) {

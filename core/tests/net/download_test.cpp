@@ -5,6 +5,7 @@
 #include <fstream>
 #include <thread>
 
+#include "build_settings/version.hpp"
 #include "net/download.hpp"
 #include "net/hash.hpp"
 #include "support/fake_http.hpp"
@@ -65,7 +66,8 @@ TEST_F(Download, FetchesIntoNewFoldersAndLeavesNoTemporaryFile) {
   EXPECT_TRUE(*r);
   EXPECT_EQ(read(dir / "données/a/b/abc.txt"), "abc");
   EXPECT_TRUE(part_files(dir.path()).empty());
-  EXPECT_EQ(server.requests("/abc").at(0).header("User-Agent"), "TessLauncher/0.1.16");
+  EXPECT_EQ(server.requests("/abc").at(0).header("User-Agent"),
+            "TessLauncher/" + std::string(build_settings::launcher_version()));
 }
 
 TEST_F(Download, KeepsOrFetchesByHashThenSize) {

@@ -5,6 +5,7 @@
 #include <map>
 #include <thread>
 
+#include "build_settings/version.hpp"
 #include "net/client.hpp"
 #include "net/headers.hpp"
 #include "net/request.hpp"
@@ -36,7 +37,7 @@ TEST(Send, EveryRequestCarriesTheUserAgentAndNothingElseOfOurs) {
     EXPECT_EQ(find_header(r->headers, "x-thing"), "1");
   }
   for (const auto& req : server.requests("/a")) {
-    EXPECT_EQ(req.header("User-Agent"), "TessLauncher/0.1.16");
+    EXPECT_EQ(req.header("User-Agent"), "TessLauncher/" + std::string(build_settings::launcher_version()));
     EXPECT_FALSE(req.header("Accept-Encoding").has_value());
     EXPECT_FALSE(req.header("Authorization").has_value());
   }

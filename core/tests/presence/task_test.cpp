@@ -63,6 +63,13 @@ TEST(PresenceActivity, FollowsTheStatusTheSettingAndTheWindow) {
   };
   for (const auto& c : cases) EXPECT_EQ(compact(activity_json(c.input, kLinks)), c.expected) << c.name;
 
+  // A build without a Discord invite offers no button to it.
+  const PresenceLinks no_invite{"", "https://tessaly.invalid/telecharger"};
+  EXPECT_EQ(compact(activity_json({InLauncher{}, true, true}, no_invite)),
+            R"({"assets":{"large_image":"logo","large_text":"Tessaly"},)"
+            R"("buttons":[{"label":"Télécharger le launcher","url":"https://tessaly.invalid/telecharger"}],)"
+            R"("details":"Dans le launcher","type":0})");
+
   EXPECT_EQ(mode_asset_key("Mini-Jeux-2"), "mini_jeux_2");
 }
 

@@ -91,12 +91,12 @@ TEST(DeviceCodeSignIn, RequestsCarryTheFormsAndBodiesOfTheProtocol) {
   const auto start = rig.fake.requests(Service::DeviceCode).at(0);
   EXPECT_EQ(start.header("Content-Type"), "application/x-www-form-urlencoded");
   EXPECT_EQ(test::form_fields(start.body),
-            (std::vector<std::pair<std::string, std::string>>{{"client_id", std::string(kMicrosoftClientId)},
+            (std::vector<std::pair<std::string, std::string>>{{"client_id", std::string(microsoft_client_id())},
                                                              {"scope", "service::user.auth.xboxlive.com::MBI_SSL"},
                                                              {"response_type", "device_code"}}));
   const auto poll = rig.fake.requests(Service::DevicePoll).at(0);
   EXPECT_EQ(test::form_fields(poll.body),
-            (std::vector<std::pair<std::string, std::string>>{{"client_id", std::string(kMicrosoftClientId)},
+            (std::vector<std::pair<std::string, std::string>>{{"client_id", std::string(microsoft_client_id())},
                                                              {"grant_type", "device_code"},
                                                              {"device_code", rig.fake.world().device_code}}));
   const auto user = rig.fake.requests(Service::XboxUser).at(0);

@@ -75,7 +75,7 @@ std::string FakeNetwork::pack_archive(const PackRelease& release) {
 }
 
 void FakeNetwork::publish_pack(const PackRelease& release) {
-  modrinth_->add_version({std::string(mods::kModpackProjectId), release.version_id, release.version_number,
+  modrinth_->add_version({std::string(mods::modpack_project_id()), release.version_id, release.version_number,
                           "release", release.date_published, {std::string(kGameVersion)}, {"fabric"},
                           "Tessaly-" + release.version_number + ".mrpack", pack_archive(release)});
 }

@@ -8,7 +8,7 @@ import { IconButton } from '../../components/IconButton';
 import { LiveCountBadge } from '../../components/LiveCountBadge';
 import { WindowButtons } from '../../components/WindowButtons';
 import { useDialogs } from '../../main/dialog_state';
-import { DISCORD_INVITE_URL, STORE_WINDOW_LABEL, STORE_WINDOW_TITLE, store_page_url } from '../../main/network_links';
+import { STORE_WINDOW_LABEL, STORE_WINDOW_TITLE, discord_invite_url, store_page_url } from '../../main/network_links';
 import { use_launcher_store } from '../../store/launcher_store';
 import { AccountMenu } from './AccountMenu';
 import { DiscordMark } from './DiscordMark';
@@ -21,7 +21,7 @@ function open_store(): void {
 }
 
 function open_discord(): void {
-  LauncherApi.openExternal(DISCORD_INVITE_URL).catch((failure) => console.error('discord invite refused', failure));
+  LauncherApi.openExternal(discord_invite_url()).catch((failure) => console.error('discord invite refused', failure));
 }
 
 export function TitleBar({ intro }: { intro: boolean }) {
@@ -43,9 +43,11 @@ export function TitleBar({ intro }: { intro: boolean }) {
         <Button size="sm" onClick={open_store}>
           <ShoppingBag size={15} /> Boutique
         </Button>
-        <Button size="sm" onClick={open_discord}>
-          <DiscordMark size={15} /> Discord
-        </Button>
+        {discord_invite_url() !== '' && (
+          <Button size="sm" onClick={open_discord}>
+            <DiscordMark size={15} /> Discord
+          </Button>
+        )}
         <LiveCountBadge value={discord_online} title="Membres connectés sur Discord" />
       </div>
       <div className="flex items-center gap-2">
