@@ -27,6 +27,7 @@
 #include "build_settings/network.hpp"
 #include "build_settings/version.hpp"
 #include "desktop/app_config.hpp"
+#include "desktop/emblem.hpp"
 #include "desktop/executable.hpp"
 #include "desktop/gtk_desktop.hpp"
 #include "desktop/launch_at_login.hpp"
@@ -126,6 +127,7 @@ int run(std::vector<std::string> args, char** argv) {
   options.extra_web_origins = hooks.web_origins;
 #endif
   GtkDesktop desktop(std::move(options));
+  if (auto icon = use_emblem_as_window_icon(); !icon) spdlog::warn("tess_launcher_lib: no window icon: {}", icon.error());
   if (auto made = desktop.open_app_window(config->main_window); !made) return fail(made.error());
 
   std::unique_ptr<Tray> tray;
@@ -179,8 +181,11 @@ int run(std::vector<std::string> args, char** argv) {
     tess::shell::serve_art_request(app, uri, std::move(reply));
   });
   tess::shell::reattach_running_game(app);
+  auto tray_icon = export_emblem_file(*folders.cache);
+  if (!tray_icon) spdlog::warn("tess_launcher_lib: the tray's emblem cannot be written: {}", tray_icon.error());
   tray = std::make_unique<Tray>(Tray::Actions{.open = [&lifecycle]() { lifecycle.show_main_window(); },
-                                              .quit = [&lifecycle]() { lifecycle.quit(); }});
+                                              .quit = [&lifecycle]() { lifecycle.quit(); }},
+                                tray_icon.value_or(std::filesystem::path()));
   const bool launch_at_login = app.state.settings.with([](const auto& s) { return s.settings.launch_at_login; });
   sync_launch_at_login(*autostart, launch_at_login);
   const bool minimized = started_minimized(tray->host_available(), args);

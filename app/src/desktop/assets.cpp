@@ -27,12 +27,13 @@ std::expected<std::string, std::string> decompress(const EmbeddedAsset& asset) {
 }
 
 std::string_view content_type_of(std::string_view path) {
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kTypes{{
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kTypes{{
       {".html", "text/html"},
       {".js", "text/javascript"},
       {".css", "text/css"},
       {".woff2", "font/woff2"},
       {".png", "image/png"},
+      {".svg", "image/svg+xml"},
   }};
   const auto slash = path.rfind('/');
   const auto name = slash == std::string_view::npos ? path : path.substr(slash + 1);

@@ -16,7 +16,7 @@ struct Tray::Impl {
   static void on_quit(GtkMenuItem*, gpointer data) { static_cast<Impl*>(data)->actions.quit(); }
 };
 
-Tray::Tray(Actions actions, const std::string& icon) : impl_(std::make_unique<Impl>()) {
+Tray::Tray(Actions actions, const std::filesystem::path& icon) : impl_(std::make_unique<Impl>()) {
   impl_->actions = std::move(actions);
   impl_->indicator = app_indicator_new("tess-tray", icon.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
   app_indicator_set_title(impl_->indicator, "Tessaly");

@@ -3,6 +3,7 @@
 // menu: "Ouvrir Tessaly", a separator, "Quitter". Hosts that follow the item protocol open the menu on a
 // click; the middle button opens the windows directly.
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,8 +17,8 @@ class Tray {
     std::function<void()> quit;
   };
 
-  // `icon` is a PNG file or an icon name; empty sets no image.
-  explicit Tray(Actions actions, const std::string& icon = {});
+  // `icon` is the PNG file of the item's icon; empty sets no image.
+  Tray(Actions actions, const std::filesystem::path& icon);
   ~Tray();
   Tray(const Tray&) = delete;
   Tray& operator=(const Tray&) = delete;

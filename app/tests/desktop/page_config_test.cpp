@@ -74,6 +74,7 @@ TEST(EmbeddedAssets, ContentTypeByExtension) {
   EXPECT_EQ(content_type_of("/assets/app.css"), "text/css");
   EXPECT_EQ(content_type_of("/assets/inter-latin-wght-normal.woff2"), "font/woff2");
   EXPECT_EQ(content_type_of("/assets/quelt.png"), "image/png");
+  EXPECT_EQ(content_type_of("/assets/emblem-1a2b3c4d.svg"), "image/svg+xml");
   EXPECT_EQ(content_type_of("/assets/readme"), "application/octet-stream");
   EXPECT_EQ(content_type_of("/assets.js/readme"), "application/octet-stream");
 }

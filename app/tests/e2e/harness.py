@@ -8,6 +8,7 @@ import base64
 import json
 import os
 import socket
+import struct
 import subprocess
 import sys
 import time
@@ -326,6 +327,12 @@ class Tray:
     def click(self, label):
         expect(bool(self.control.Click(label)), f'no tray entry {label!r}')
 
+    def icon(self):
+        """The item's icon as a host reads it (a name, or the absolute path of a picture)."""
+        name, path = str(self.control.Items()[0]).split('/', 1)
+        props = dbus.Interface(dbus.SessionBus().get_object(name, '/' + path), dbus.PROPERTIES_IFACE)
+        return str(props.Get('org.kde.StatusNotifierItem', 'IconName'))
+
     def close(self):
         self.proc.terminate()
         self.proc.wait(10)
@@ -353,6 +360,54 @@ class Keyring:
     def close(self):
         self.proc.terminate()
         self.proc.wait(10)
+
+
+def png_size(path):
+    """The width and height of the PNG file at `path`."""
+    with open(path, 'rb') as f:
+        head = f.read(24)
+    expect(head[:8] == b'\x89PNG\r\n\x1a\n', f'{path} is not a PNG')
+    return struct.unpack('>II', head[16:24])
+
+
+def process_chains(root_pid):
+    """For every descendant of `root_pid`, the names of the programs from `root_pid`'s child down to it."""
+    parent, program = {}, {}
+    for pid in filter(str.isdigit, os.listdir('/proc')):
+        try:
+            with open(f'/proc/{pid}/stat') as f:
+                parent[int(pid)] = int(f.read().rsplit(')', 1)[1].split()[1])
+            program[int(pid)] = os.path.basename(os.readlink(f'/proc/{pid}/exe'))
+        except OSError:
+            continue
+    chains = []
+    for pid in program:
+        chain, at = [], pid
+        while at in parent and at != root_pid:
+            chain.insert(0, program.get(at, '?'))
+            at = parent[at]
+        if at == root_pid:
+            chains.append(chain)
+    return chains
+
+
+def window_icon_sizes(title):
+    """The sizes of the icon the X window titled `title` carries (_NET_WM_ICON: width, height, pixels...)."""
+    listed = subprocess.run(['xprop', '-root', '_NET_CLIENT_LIST'], capture_output=True, text=True).stdout
+    for window in listed.split('#')[-1].replace(',', ' ').split():
+        name = subprocess.run(['xprop', '-id', window, '_NET_WM_NAME'], capture_output=True, text=True).stdout
+        if f'"{title}"' not in name:
+            continue
+        raw = subprocess.run(['xprop', '-id', window, '-notype', '-f', '_NET_WM_ICON', '32c', '$0+', '_NET_WM_ICON'],
+                             capture_output=True, text=True).stdout
+        values = [int(v) for v in raw.split('_NET_WM_ICON', 1)[-1].replace(',', ' ').split() if v.isdigit()]
+        sizes, at = [], 0
+        while at + 2 <= len(values):
+            width, height = values[at], values[at + 1]
+            sizes.append(width if width == height else -1)
+            at += 2 + width * height
+        return sizes
+    raise AssertionError(f'no window titled {title}')
 
 
 def output_folder(case):

@@ -6,7 +6,8 @@ import os
 import subprocess
 import threading
 
-from harness import Fake, Launcher, Tray, expect, free_port, output_folder, read_endpoints, wait_for
+from harness import (Fake, Launcher, Tray, expect, free_port, output_folder, png_size, process_chains, read_endpoints,
+                     wait_for, window_icon_sizes)
 
 
 def case_startup(root, binary):
@@ -21,6 +22,8 @@ def case_startup(root, binary):
         logged = wait_for('the log file', lambda: os.path.exists(log_file) and open(log_file).read())
         expect('tess_launcher_lib: data dir: ' in logged and 'start: minimized=false' in logged, logged)
         expect('placeholder of TESS_MICROSOFT_CLIENT_ID' in logged, f'no warning about the placeholder: {logged}')
+        sizes = window_icon_sizes('Tessaly')
+        expect({16, 32, 48, 256} <= set(sizes), f'the main window\'s icon sizes: {sizes}')
         expect(app.post('window.is_decorated') == {'ok': False}, 'the main window has decorations')
         expect(app.post('window.title') == {'ok': 'Tessaly'}, 'wrong title')
         expect(app.post('window.is_maximized') == {'ok': False}, 'maximised at start')
@@ -61,6 +64,9 @@ def case_minimized(root, binary):
         wait_for('the tray item', lambda: tray.menu())
         expect(tray.menu() == ['Ouvrir Tessaly', '', 'Quitter'], f'menu: {tray.menu()}')
         expect('start: minimized=true' in app.output(), app.output())
+        icon = tray.icon()
+        expect(icon.startswith('/') and icon.endswith('/com.tessaly.launcher.png'), f'tray icon: {icon!r}')
+        expect(png_size(icon) == (256, 256), f'the tray icon {icon} is not the 256 px emblem')
         expect(app.visible() is False, 'the main window is visible')
         app.record_events()
         tray.click('Ouvrir Tessaly')
@@ -221,6 +227,9 @@ def case_look(root, binary):
         # no Discord invite, so the title bar shows no Discord button.
         network = app.script('return window.__tess_network')
         expect(network == {'site': 'https://tessaly.invalid', 'discordInvite': ''}, f'network: {network}')
+        emblem = app.script('const i = document.querySelector("header img[alt=\'Tessaly Studios\']");'
+                            'return i && i.complete ? [i.naturalWidth, i.getBoundingClientRect().width] : null;')
+        expect(emblem is not None and emblem[0] > 0 and emblem[1] == 28, f'the title bar emblem: {emblem}')
         expect(app.script('return [...document.querySelectorAll("header button")].some((b) =>'
                           ' b.textContent.trim() === "Discord")') is False, 'a Discord button without an invite')
         store = app.post('open_web', {'label': 'store', 'url': network['site'] + '/fr/store?username=Testeur_42',

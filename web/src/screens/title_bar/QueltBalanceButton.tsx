@@ -1,6 +1,7 @@
 // The active player's currency balance, with a popover that leads to the store's top-up page.
-import { ChevronDown, Gem, Plus } from 'lucide-react';
+import { ChevronDown, Plus } from 'lucide-react';
 import { useRef, useState } from 'react';
+import quelt from '../../../../icons/quelt.svg';
 import { LauncherApi } from '../../api/launcher_api';
 import { Button } from '../../components/Button';
 import { use_escape_layer } from '../../components/escape_layer';
@@ -9,7 +10,17 @@ import { STORE_WINDOW_LABEL, STORE_WINDOW_TITLE, store_page_url } from '../../ma
 import { use_outside_press } from '../../components/outside_press';
 
 export function QueltIcon({ size }: { size: number }) {
-  return <Gem size={size} className="shrink-0 text-[#7cc4ff] drop-shadow-[0_0_6px_#4aa3ff99]" aria-hidden="true" />;
+  return (
+    <img
+      src={quelt}
+      alt=""
+      aria-hidden="true"
+      draggable={false}
+      width={size}
+      height={size}
+      className="shrink-0 drop-shadow-[0_0_6px_#4aa3ff99]"
+    />
+  );
 }
 
 export function QueltBalanceButton({ value, username }: { value: number; username: string | null }) {

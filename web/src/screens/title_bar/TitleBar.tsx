@@ -1,7 +1,8 @@
 // The frameless main window's own title bar: emblem, store and Discord, the account menu, settings
 // and the window buttons. The bar itself moves the window.
-import { Settings as Gear, Shield, ShoppingBag } from 'lucide-react';
+import { Settings as Gear, ShoppingBag } from 'lucide-react';
 import { motion } from 'motion/react';
+import emblem from '../../../../icons/emblem.svg';
 import { LauncherApi } from '../../api/launcher_api';
 import { Button } from '../../components/Button';
 import { IconButton } from '../../components/IconButton';
@@ -36,9 +37,7 @@ export function TitleBar({ intro }: { intro: boolean }) {
       transition={{ duration: 0.6, delay: 0.2 }}
     >
       <div data-drag-region className="flex items-center gap-3">
-        <span role="img" aria-label="Tessaly Studios" className="flex size-7 items-center justify-center text-[var(--brand-orange)] drop-shadow-[0_0_8px_#e8752aaa]">
-          <Shield size={26} fill="currentColor" strokeWidth={1.4} />
-        </span>
+        <img src={emblem} alt="Tessaly Studios" draggable={false} className="size-7 drop-shadow-[0_0_8px_#e8752aaa]" />
         <span className="h-5 w-px bg-[var(--line)]" aria-hidden="true" />
         <Button size="sm" onClick={open_store}>
           <ShoppingBag size={15} /> Boutique
