@@ -127,6 +127,22 @@ std::string string_property(JSCValue* object, const char* key) {
   return out;
 }
 
+// WebKit runs its web processes under bubblewrap when asked to, and cannot start them at all where bwrap
+// is missing or may not make namespaces (some containers): there the views go without the sandbox.
+bool sandbox_can_run() {
+  gchar* bwrap = g_find_program_in_path("bwrap");
+  if (bwrap == nullptr) return false;
+  const gchar* argv[] = {bwrap, "--ro-bind", "/", "/", "--dev", "/dev", "--unshare-all", "true", nullptr};
+  gint status = 0;
+  const bool ran = g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr,
+                                static_cast<GSpawnFlags>(G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
+                                nullptr, nullptr, nullptr, nullptr, &status, nullptr) &&
+                   g_spawn_check_wait_status(status, nullptr);
+  g_free(bwrap);
+  if (!ran) spdlog::warn("tess_launcher_lib::desktop: bwrap cannot run here; web pages run without WebKit's sandbox");
+  return ran;
+}
+
 }  // namespace
 
 struct Window {
@@ -149,6 +165,7 @@ struct GtkDesktop::Impl {
   std::string token = random_token();
   WebKitWebContext* app_context = nullptr;
   WebKitWebContext* web_context = nullptr;  // made on first use
+  bool sandbox = sandbox_can_run();
   std::vector<std::unique_ptr<Window>> windows;
   CommandHandler* handler = nullptr;
   SchemeHandler art;
@@ -201,6 +218,7 @@ struct GtkDesktop::Impl {
         "base-data-directory", options.data_dir.c_str(), "base-cache-directory", options.cache_dir.c_str(), nullptr);
     app_context = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
+    lock_down(app_context);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(app_context);
     webkit_security_manager_register_uri_scheme_as_secure(security, "app");
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "app");
@@ -222,6 +240,7 @@ struct GtkDesktop::Impl {
           "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
       web_context = webkit_web_context_new_with_website_data_manager(manager);
       g_object_unref(manager);
+      lock_down(web_context);
     }
     return web_context;
   }
@@ -373,11 +392,44 @@ struct GtkDesktop::Impl {
     return TRUE;
   }
 
-  // Pages never open windows of their own.
+  // Pages never open windows of their own, and no frame of theirs is sent a file to save: a response that
+  // would become a download (an attachment, or a type the view cannot show) is dropped.
   static gboolean on_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+      auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+      if (!would_download(response)) return FALSE;
+      spdlog::warn("tess_launcher_lib::desktop: download of {} refused",
+                   webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response)));
+    } else if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      return FALSE;
+    }
     webkit_policy_decision_ignore(decision);
     return TRUE;
+  }
+
+  static bool would_download(WebKitResponsePolicyDecision* decision) {
+    if (!webkit_response_policy_decision_is_mime_type_supported(decision)) return true;
+    SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(webkit_response_policy_decision_get_response(decision));
+    char* disposition = nullptr;
+    const bool attachment = headers != nullptr &&
+                            soup_message_headers_get_content_disposition(headers, &disposition, nullptr) &&
+                            g_ascii_strcasecmp(disposition, "attachment") == 0;
+    g_free(disposition);
+    return attachment;
+  }
+
+  // Whatever starts a download anyway (a link with a "download" attribute) is cancelled before a byte is
+  // written: the launcher saves nothing a page sends.
+  static void on_download(WebKitWebContext*, WebKitDownload* download, gpointer) {
+    WebKitURIRequest* request = webkit_download_get_request(download);
+    spdlog::warn("tess_launcher_lib::desktop: download of {} refused", request ? webkit_uri_request_get_uri(request) : "?");
+    webkit_download_cancel(download);
+  }
+
+  // Every context: downloads refused, and its web processes in WebKit's sandbox where it can run.
+  void lock_down(WebKitWebContext* context) const {
+    webkit_web_context_set_sandbox_enabled(context, sandbox ? TRUE : FALSE);
+    g_signal_connect(context, "download-started", G_CALLBACK(on_download), nullptr);
   }
 
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }

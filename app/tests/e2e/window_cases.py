@@ -24,6 +24,9 @@ def case_startup(root, binary):
         expect('placeholder of TESS_MICROSOFT_CLIENT_ID' in logged, f'no warning about the placeholder: {logged}')
         sizes = window_icon_sizes('Tessaly')
         expect({16, 32, 48, 256} <= set(sizes), f'the main window\'s icon sizes: {sizes}')
+        page_processes = [c for c in process_chains(app.proc.pid) if c and c[-1] == 'WebKitWebProcess']
+        expect(page_processes and all('bwrap' in chain for chain in page_processes),
+               f'web processes outside the sandbox: {page_processes}')
         expect(app.post('window.is_decorated') == {'ok': False}, 'the main window has decorations')
         expect(app.post('window.title') == {'ok': 'Tessaly'}, 'wrong title')
         expect(app.post('window.is_maximized') == {'ok': False}, 'maximised at start')
@@ -331,6 +334,56 @@ def case_web_window_offline(root, binary):
         wait_for('the failed load', lambda: f'window web-store could not load a page of {origin}' in app.output())
     finally:
         app.close()
+
+
+class Downloads(http.server.BaseHTTPRequestHandler):
+    """Pages that try to make the web view save files: a response sent as an attachment, and a link with
+    a "download" attribute that the page follows by itself."""
+
+    def do_GET(self):
+        if self.path == '/attachment':
+            self.send_response(200)
+            self.send_header('content-type', 'text/plain')
+            self.send_header('content-disposition', 'attachment; filename="facture.txt"')
+            body = b'not to be saved'
+        elif self.path == '/link':
+            self.send_response(200)
+            self.send_header('content-type', 'text/html')
+            body = b'<!doctype html><a id="a" download="note.txt" href="/note">x</a><script>a.click()</script>'
+        else:
+            self.send_response(200)
+            self.send_header('content-type', 'text/plain')
+            body = b'a note'
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_message(self, *args):
+        pass
+
+
+def case_downloads(root, binary):
+    """No view saves what a page sends: neither a response sent as an attachment nor a link with a
+    "download" attribute leaves a file behind."""
+    server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Downloads)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    origin = f'http://127.0.0.1:{server.server_address[1]}'
+    home = os.path.join(root, 'maison')
+    os.makedirs(home)
+    app = Launcher(root, binary, endpoints=[('web_origin', origin)], env={'HOME': home})
+    try:
+        app.attach()
+        for label, path in (('facture', '/attachment'), ('note', '/link')):
+            opened = app.post('test_open_web', {'label': label, 'url': origin + path, 'title': label})
+            expect(opened == {'ok': None}, f'open {path}: {opened}')
+        for path in ('/attachment', '/note'):
+            wait_for(f'the download of {path} to be refused',
+                     lambda: f'download of {origin}{path} refused' in app.output())
+        saved = [os.path.join(d, f) for d, _, files in os.walk(root) for f in files
+                 if f.startswith(('facture', 'note'))]
+        expect(saved == [], f'files were saved: {saved}')
+    finally:
+        app.close()
+        server.shutdown()
 
 
 def case_second_instance(root, binary):
