@@ -14,6 +14,7 @@ import { IconButton } from '../../../components/IconButton';
 import { describe_command_error } from '../../../errors/error_titles';
 import { report_game_error } from '../../../store/report_game_error';
 import { use_launcher_store } from '../../../store/launcher_store';
+import { hide_picture } from '../../modes/mode_art';
 import { format_bytes, STAGE_LABELS } from '../../modes/mode_text';
 import { ModImportList } from '../mods/ModImportList';
 import { toggled } from '../mods/import_rules';
@@ -321,7 +322,7 @@ export function InstallWizard({ open, mode, onClose }: InstallWizardProps) {
           <div ref={panel} role="dialog" aria-modal="true" aria-labelledby={title_id} tabIndex={-1} className="flex h-full w-full max-w-[880px] flex-col px-8 py-6">
             <header className="flex items-center justify-between">
               <span className="flex items-center gap-3">
-                <img src={art_url(mode.art.icon)} alt="" className="size-9 rounded-xl object-cover" />
+                <img src={art_url(mode.art.icon)} alt="" onError={hide_picture} className="size-9 rounded-xl object-cover" />
                 <h2 id={title_id} className="display text-[18px] font-bold">
                   {mode.name}
                 </h2>
@@ -381,7 +382,7 @@ function ScanView({
               transition={{ duration: 2.2, delay, repeat: Infinity }}
             />
           ))}
-        <img src={art_url(mode.art.icon)} alt="" className="size-20 rounded-2xl object-cover" />
+        <img src={art_url(mode.art.icon)} alt="" onError={hide_picture} className="size-20 rounded-2xl object-cover" />
       </div>
       <h3 className="display mt-6 text-[28px] font-bold">
         {!complete ? 'On regarde ce que tu as déjà' : hasContent ? 'Tes affaires sont là.' : 'Rien à reprendre.'}
