@@ -87,6 +87,7 @@ def case_self_update(root, binary):
         app.screenshot(shots, 'offered', settle=False)  # its countdown never holds still
         app.click('Mettre à jour')
         wait_for('the refusal', lambda: app.find_button('Réessayer'), 120)
+        app.wait_text('Le serveur a renvoyé des données inattendues.', 30)
         app.screenshot(shots, 'refused')
         expect(app.post('app.version') == {'ok': running}, 'the launcher does not answer')
         expect(digest(program) == before, 'the program file was changed')

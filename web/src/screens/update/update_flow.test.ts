@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { answer, emit, reset_desktop_mock } from '../../api/__mocks__/desktop';
 import { check_for_update, type DownloadEvent, type PendingUpdate } from '../../api/updater';
-import { INITIAL_FLOW, update_flow, type UpdateAction, type UpdateFlow } from './update_flow';
+import { failure_text, INITIAL_FLOW, update_flow, type UpdateAction, type UpdateFlow } from './update_flow';
 
 vi.mock('../../api/desktop');
 
@@ -59,6 +59,16 @@ describe('update flow', () => {
 
   it('does nothing to download without an offered release', () => {
     expect(run([{ type: 'download' }])).toBe(INITIAL_FLOW);
+  });
+});
+
+describe('failure text', () => {
+  it('names a native error by its French title and keeps a framework refusal as it came', () => {
+    expect(failure_text({ code: 'invalid_data', message: 'invalid data: update signature does not match the file' })).toBe(
+      'Le serveur a renvoyé des données inattendues. Réessaie plus tard.',
+    );
+    expect(failure_text({ code: 'no_such_code', message: 'something' })).toBe('Le launcher a rencontré un problème.');
+    expect(failure_text('update signature does not match the file')).toBe('update signature does not match the file');
   });
 });
 

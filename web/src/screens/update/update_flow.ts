@@ -1,6 +1,8 @@
 // The state of the update toast: which release is offered, where its installation stands, and which
 // version the player dismissed (kept for the life of the page only).
+import { is_command_error } from '../../api/helpers';
 import type { DownloadEvent, PendingUpdate } from '../../api/updater';
+import { describe_command_error } from '../../errors/error_titles';
 
 export const UPDATE_CHECK_MS = 900_000;
 export const UPDATE_COUNTDOWN_S = 60;
@@ -70,7 +72,9 @@ function with_download_event(flow: UpdateFlow, event: DownloadEvent): UpdateFlow
 }
 
 /** The failure's text as the toast shows it. */
+/** What the toast says of a failed install: a native error by its French title, a framework refusal as it came. */
 export function failure_text(failure: unknown): string {
+  if (is_command_error(failure)) return describe_command_error(failure).title;
   if (typeof failure === 'string') return failure;
   if (failure instanceof Error) return failure.message;
   if (typeof failure === 'object' && failure !== null && 'message' in failure) return String(failure.message);
