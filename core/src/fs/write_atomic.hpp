@@ -1,7 +1,8 @@
 #pragma once
-// The one way the core writes a file: whole, through a temporary file beside it (the name with ".part"
-// appended) that is flushed to the disk and renamed over the target. A reader sees the old file or the
-// complete new one, never a mix; a failed write leaves the old file untouched and no temporary file behind.
+// The one way the core writes a file: whole, through a temporary file of its own beside it (fs/temporary.hpp)
+// that is flushed to the disk and renamed over the target. A reader sees the old file or the complete new
+// one, never a mix; a failed write leaves the old file untouched and no temporary file behind. The file
+// is readable and writable by its owner only.
 
 #include <filesystem>
 #include <string_view>
@@ -12,9 +13,9 @@
 
 namespace tess::fs {
 
-// Creates the missing parent folders, then writes. Writers of one path in this process take turns, so
-// they never share the temporary file. Failures are `Io` naming the parent folder (creating it), the
-// temporary file (writing it) or the target (replacing it).
+// Creates the missing parent folders, then writes. Writers of one path never share a temporary file; the
+// last rename wins. Failures are `Io` naming the parent folder (creating it), the temporary file (writing
+// it) or the target (replacing it).
 Status write_atomic(const std::filesystem::path& path, std::string_view bytes);
 // The same with content produced piece by piece, so that it is never held whole in memory; a failure of
 // `content` itself is returned as it is.

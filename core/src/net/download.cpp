@@ -1,19 +1,18 @@
 #include "net/download.hpp"
 
 #include <fcntl.h>
-#include <openssl/rand.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
-#include <cstdlib>
 #include <list>
 #include <memory>
 #include <system_error>
+#include <unordered_set>
 
+#include "fs/temporary.hpp"
 #include "log/log.hpp"
 #include "net/hash.hpp"
 #include "net/headers.hpp"
@@ -26,36 +25,20 @@ namespace {
 constexpr std::string_view kTarget = "tess_core::net";
 using Clock = detail::Clock;
 
-// 32 lower-case hexadecimal digits of a random version-4 UUID.
-std::string random_uuid_hex() {
-  std::array<unsigned char, 16> b{};
-  if (RAND_bytes(b.data(), static_cast<int>(b.size())) != 1) std::abort();  // no system random source
-  b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
-  b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : b) {
-    out += kHex[c >> 4];
-    out += kHex[c & 0x0F];
-  }
-  return out;
-}
-
 // The temporary file of one attempt. Until it is committed, destroying it closes and deletes the file.
 class PartFile {
  public:
-  explicit PartFile(const std::filesystem::path& target)
-      : path_(target.native() + "." + random_uuid_hex() + ".part") {}
+  explicit PartFile(const std::filesystem::path& target) : name_(target) {}
   ~PartFile() {
     if (fd_ >= 0) ::close(fd_);
-    if (created_) ::unlink(path_.c_str());
+    if (created_) ::unlink(name_.path().c_str());
   }
   PartFile(const PartFile&) = delete;
   PartFile& operator=(const PartFile&) = delete;
 
   Status create() {
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd_ < 0) return fail(io_error(path_, errno));
+    fd_ = ::open(name_.path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd_ < 0) return fail(io_error(name_.path(), errno));
     created_ = true;
     return {};
   }
@@ -65,7 +48,7 @@ class PartFile {
       const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
       if (n < 0) {
         if (errno == EINTR) continue;
-        return fail(io_error(path_, errno));
+        return fail(io_error(name_.path(), errno));
       }
       bytes.remove_prefix(static_cast<std::size_t>(n));
     }
@@ -75,14 +58,14 @@ class PartFile {
   // Closes the file and renames it over the target; on failure the file is deleted.
   Status commit(const std::filesystem::path& target) {
     const int fd = std::exchange(fd_, -1);
-    if (::close(fd) != 0) return fail(io_error(path_, errno));
-    if (::rename(path_.c_str(), target.c_str()) != 0) return fail(io_error(target, errno));
+    if (::close(fd) != 0) return fail(io_error(name_.path(), errno));
+    if (::rename(name_.path().c_str(), target.c_str()) != 0) return fail(io_error(target, errno));
     created_ = false;
     return {};
   }
 
  private:
-  std::filesystem::path path_;
+  fs::TemporaryName name_;
   int fd_ = -1;
   bool created_ = false;
 };
@@ -230,6 +213,8 @@ class Batch {
         continue;
       }
       if (auto st = create_parent(item.path); !st) return st;
+      // A folder the batch writes in loses the temporary files that killed runs left there.
+      if (swept_.insert(item.path.parent_path().native()).second) fs::remove_stale_temporaries(item.path.parent_path());
       Job& job = jobs_.emplace_back();
       job.index = index;
       job.item = &item;
@@ -297,6 +282,7 @@ class Batch {
   detail::Multi* multi_ = nullptr;
   std::list<Job> jobs_;
   std::size_t next_ = 0;
+  std::unordered_set<std::string> swept_;  // folders whose stale temporary files are gone
 };
 
 }  // namespace

@@ -21,8 +21,9 @@ using WriteBytes = std::function<Status(std::string_view)>;
 // Produces a file's content piece by piece through the writer it is given; its own failure ends the write.
 using FileContent = std::function<Status(const WriteBytes& write)>;
 
-// The temporary file is created or truncated. Failures name the temporary file (open, write, flush), the
-// target (rename) or the folder (its flush), or are those of `content`; after a failure before the rename
+// The temporary file is created, never opened when something already has its name (a link included), with
+// access for its owner only. Failures name the temporary file (open, write, flush), the target (rename) or
+// the folder (its flush), or are those of `content`; after a failure between the creation and the rename
 // the temporary file is gone.
 Status replace_file_durably(const std::filesystem::path& target, const std::filesystem::path& temp,
                             const FileContent& content);

@@ -49,8 +49,8 @@ Status flush_folder(const std::filesystem::path& folder) {
 
 Status replace_file_durably(const std::filesystem::path& target, const std::filesystem::path& temp,
                             const FileContent& content) {
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return abandon(-1, temp, io_error(temp, errno));
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return fail(io_error(temp, errno));  // not ours: whatever has the name stays
   const WriteBytes write = [&](std::string_view bytes) -> Status {
     if (int err = write_all(fd, bytes); err != 0) return fail(io_error(temp, err));
     return {};

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
 #include <fstream>
 #include <sstream>
 #include <thread>
 #include <vector>
 
 #include "fs/read_file.hpp"
+#include "fs/temporary.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tess::fs {
@@ -22,9 +27,13 @@ std::string slurp(const stdfs::path& p) {
   return ss.str();
 }
 
-stdfs::path part_of(stdfs::path p) {
-  p += ".part";
-  return p;
+// The names of the temporary files in a folder.
+std::vector<std::string> temporaries_in(const stdfs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : stdfs::directory_iterator(folder)) {
+    if (is_temporary_name(e.path().filename().native())) names.push_back(e.path().filename());
+  }
+  return names;
 }
 
 const error::Io& io_of(const Status& s) {
@@ -43,7 +52,7 @@ TEST(WriteAtomic, CreatesFoldersAndReplacesWhole) {
   EXPECT_EQ(slurp(target), "short");
   ASSERT_TRUE(write_atomic(target, ""));
   EXPECT_EQ(slurp(target), "");
-  EXPECT_FALSE(stdfs::exists(part_of(target)));
+  EXPECT_TRUE(temporaries_in(target.parent_path()).empty());
 }
 
 TEST(WriteAtomic, TargetThatIsAFolderFailsAtTheRenameAndLeavesNoPart) {
@@ -54,7 +63,7 @@ TEST(WriteAtomic, TargetThatIsAFolderFailsAtTheRenameAndLeavesNoPart) {
   ASSERT_FALSE(s);
   EXPECT_EQ(io_of(s).path, target);
   EXPECT_TRUE(io_of(s).source.os_code.has_value());
-  EXPECT_FALSE(stdfs::exists(part_of(target)));
+  EXPECT_TRUE(temporaries_in(dir.path()).empty());
   EXPECT_TRUE(stdfs::is_directory(target / "inside"));
 }
 
@@ -67,7 +76,7 @@ TEST(WriteAtomic, ParentThatCannotBeCreatedNamesTheParent) {
   Status s = write_atomic(target, "{}");
   ASSERT_FALSE(s);
   EXPECT_EQ(io_of(s).path, target.parent_path());
-  EXPECT_FALSE(stdfs::exists(part_of(target)));
+  EXPECT_TRUE(temporaries_in(dir.path()).empty());
   EXPECT_EQ(slurp(dir / "blocker"), "a file where a folder should be");
 }
 
@@ -75,24 +84,55 @@ TEST(WriteAtomic, FailedWriteKeepsTheOldFileAndRemovesThePart) {
   test::TempDir dir;
   const stdfs::path target = dir / "accounts.json";
   ASSERT_TRUE(write_atomic(target, "old"));
-  // A temporary name that leads to a full device makes the write itself fail.
-  stdfs::create_symlink("/dev/full", part_of(target));
+  // A file size limit makes the write itself fail (with EFBIG once the signal is ignored).
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   Status s = write_atomic(target, std::string(1 << 16, 'x'));
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
   ASSERT_FALSE(s);
-  EXPECT_EQ(io_of(s).path, part_of(target));
-  EXPECT_STREQ(error_code(s.error()), "disk_full");
-  EXPECT_FALSE(stdfs::exists(stdfs::symlink_status(part_of(target))));
+  EXPECT_EQ(io_of(s).path.parent_path(), dir.path());
+  EXPECT_TRUE(is_temporary_name(io_of(s).path.filename().native())) << io_of(s).path;
+  EXPECT_EQ(io_of(s).source.os_code, EFBIG);
+  EXPECT_TRUE(temporaries_in(dir.path()).empty());
   EXPECT_EQ(slurp(target), "old");
 }
 
 TEST(WriteAtomic, TemporaryFileThatCannotBeOpenedNamesIt) {
   test::TempDir dir;
-  const stdfs::path target = dir / "running.json";
-  stdfs::create_directory(part_of(target));
+  // A target name that is allowed but leaves no room for the temporary name's suffix.
+  const stdfs::path target = dir / std::string(230, 'r');
   Status s = write_atomic(target, "{}");
   ASSERT_FALSE(s);
-  EXPECT_EQ(io_of(s).path, part_of(target));
+  EXPECT_EQ(io_of(s).path.parent_path(), dir.path());
+  EXPECT_TRUE(io_of(s).path.filename().native().starts_with(target.filename().native()));
+  EXPECT_EQ(io_of(s).source.os_code, ENAMETOOLONG);
   EXPECT_FALSE(stdfs::exists(target));
+}
+
+TEST(WriteAtomic, ALinkPlantedWhereTheTemporaryFileUsedToBeIsNeverFollowed) {
+  test::TempDir dir;
+  const stdfs::path victim = dir / "elsewhere.txt";
+  {
+    std::ofstream(victim) << "not yours";
+  }
+  const stdfs::path target = dir / "config.json";
+  stdfs::create_symlink(victim, dir / "config.json.part");
+  ASSERT_TRUE(write_atomic(target, "{}"));
+  EXPECT_EQ(slurp(victim), "not yours");
+  EXPECT_TRUE(stdfs::is_regular_file(stdfs::symlink_status(target)));
+  EXPECT_EQ(slurp(target), "{}");
+}
+
+TEST(WriteAtomic, TheFileIsTheOwnersAlone) {
+  test::TempDir dir;
+  const mode_t previous = ::umask(022);
+  ASSERT_TRUE(write_atomic(dir / "secrets.bin", "sealed"));
+  ::umask(previous);
+  EXPECT_EQ(stdfs::status(dir / "secrets.bin").permissions(), stdfs::perms::owner_read | stdfs::perms::owner_write);
 }
 
 TEST(WriteAtomic, ConcurrentWritersOfOnePathNeverShareTheTemporaryFile) {
@@ -116,7 +156,7 @@ TEST(WriteAtomic, ConcurrentWritersOfOnePathNeverShareTheTemporaryFile) {
   for (int w = 0; w < kWriters; ++w) EXPECT_EQ(failures[w], 0) << "writer " << w;
   const std::string final_content = slurp(target);
   EXPECT_NE(std::find(contents.begin(), contents.end(), final_content), contents.end());
-  EXPECT_FALSE(stdfs::exists(part_of(target)));
+  EXPECT_TRUE(temporaries_in(dir.path()).empty());
 }
 
 TEST(WriteAtomic, BlockingFormRunsOnThePool) {

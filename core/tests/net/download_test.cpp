@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "build_settings/version.hpp"
+#include "fs/temporary.hpp"
 #include "net/download.hpp"
 #include "net/hash.hpp"
 #include "support/fake_http.hpp"
@@ -65,9 +66,29 @@ TEST_F(Download, FetchesIntoNewFoldersAndLeavesNoTemporaryFile) {
   ASSERT_TRUE(r) << core_error_display(r.error());
   EXPECT_TRUE(*r);
   EXPECT_EQ(read(dir / "données/a/b/abc.txt"), "abc");
+  EXPECT_EQ(fs::status(dir / "données/a/b/abc.txt").permissions(), fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_TRUE(part_files(dir.path()).empty());
   EXPECT_EQ(server.requests("/abc").at(0).header("User-Agent"),
             "TessLauncher/" + std::string(build_settings::launcher_version()));
+}
+
+// Temporary files that a killed run left go when a batch next downloads into their folder; those of a
+// folder the batch only checks stay, and so does one that a writer of this process holds.
+TEST_F(Download, AFolderWrittenInLosesTheTemporaryFilesOfKilledRuns) {
+  server.serve("/abc", Reply::ok("abc"));
+  const std::string stale = "old.jar.0123456789abcdef0123456789abcdef.part";
+  write_file(dir / "fetched" / stale, "half");
+  write_file(dir / "checked" / stale, "half");
+  write_file(dir / "checked" / "kept.txt", "abc");
+  const tess::fs::TemporaryName in_progress(dir / "fetched" / "other.jar");
+  write_file(in_progress.path(), "being written");
+  const DownloadItem items[] = {item("/abc", "checked/kept.txt", std::string(kAbcSha1)),
+                                item("/abc", "fetched/new.txt", std::string(kAbcSha1))};
+  ASSERT_TRUE(download_all(ctx, items, [](const FilesProgress&) {}));
+  EXPECT_FALSE(fs::exists(dir / "fetched" / stale));
+  EXPECT_TRUE(fs::exists(in_progress.path()));
+  EXPECT_TRUE(fs::exists(dir / "checked" / stale));
+  EXPECT_EQ(read(dir / "fetched" / "new.txt"), "abc");
 }
 
 TEST_F(Download, KeepsOrFetchesByHashThenSize) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <fstream>
 #include <map>
 
+#include "platform/files.hpp"
 #include "platform/folders.hpp"
 #include "platform/platform.hpp"
 #include "platform/system_facts.hpp"
@@ -73,6 +76,30 @@ TEST(SystemFacts, ReportTheMachine) {
   // 2020-01-01 as a floor: a clock in milliseconds, not seconds or microseconds.
   EXPECT_GT(now_ms(), 1'577'836'800'000u);
   EXPECT_LT(now_ms(), 1'577'836'800'000'000u);
+}
+
+// Whatever already has the temporary file's name (a file, or a link planted to divert the bytes) is never
+// opened, truncated or removed, and the target is not touched.
+TEST(Files, ReplacingNeverOpensWhatAlreadyHasTheTemporaryName) {
+  test::TempDir dir;
+  const std::filesystem::path victim = dir / "victim.txt";
+  std::ofstream(victim) << "victim";
+  std::ofstream(dir / "target.json") << "old";
+  std::filesystem::create_symlink(victim, dir / "link.part");
+  std::ofstream(dir / "file.part") << "someone's";
+  for (const char* temp : {"link.part", "file.part"}) {
+    Status s = replace_file_durably(dir / "target.json", dir / temp, [](const WriteBytes& write) { return write("new"); });
+    ASSERT_FALSE(s) << temp;
+    const error::Io* io = s.error().get_if<error::Io>();
+    ASSERT_NE(io, nullptr);
+    EXPECT_EQ(io->path, dir / temp);
+    EXPECT_EQ(io->source.os_code, EEXIST);
+  }
+  const auto text = [](const std::filesystem::path& p) { return read_whole_file(p).value_or("(unreadable)"); };
+  EXPECT_EQ(text(victim), "victim");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.part"));
+  EXPECT_EQ(text(dir / "file.part"), "someone's");
+  EXPECT_EQ(text(dir / "target.json"), "old");
 }
 
 }  // namespace
