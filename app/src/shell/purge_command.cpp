@@ -56,4 +56,11 @@ std::expected<void, CommandError> purge_data(App& app) {
   return {};
 }
 
+bool purge_mode_requested(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--purge-data") return true;
+  }
+  return false;
+}
+
 }  // namespace tess::shell

@@ -15,4 +15,9 @@ namespace tess::shell {
 // program is asked to exit with code 0 about 400 ms later, leaving the reply time to reach the page.
 std::expected<void, CommandError> purge_data(App& app);
 
+// Whether the program was started as the one-shot purge: an argument after the program path (`argv` as
+// main receives it) is "--purge-data" exactly, with no prefix match, no value and no other letter case.
+// The program path itself is never compared.
+bool purge_mode_requested(int argc, const char* const* argv);
+
 }  // namespace tess::shell

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "fs/write_atomic.hpp"
+#include "shell/purge_command.hpp"
 #include "shell_rig.hpp"
 #include "support/log_capture.hpp"
 
@@ -25,6 +26,31 @@ bool any_desktop_folder(const App& app) {
     if (stdfs::exists(*folder)) return true;
   }
   return false;
+}
+
+// Only an argument that is "--purge-data" itself, after the program path, asks for the purge.
+TEST(PurgeData, OnlyTheExactSwitchAfterTheProgramPathStartsThePurge) {
+  struct Case {
+    std::vector<const char*> argv;
+    bool purge;
+  };
+  const Case cases[] = {
+      {{"tess-launcher", "--purge-data"}, true},
+      {{"tess-launcher", "--minimized", "--purge-data"}, true},
+      {{"tess-launcher"}, false},
+      {{"tess-launcher", "--purge-data=1"}, false},
+      {{"tess-launcher", "--PURGE-DATA"}, false},
+      {{"tess-launcher", "--purge-datax"}, false},
+      {{"tess-launcher", "-purge-data"}, false},
+      {{"tess-launcher", " --purge-data"}, false},
+      {{"/opt/launcher/--purge-data"}, false},
+      {{"--purge-data", "--minimized"}, false},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const char* arg : c.argv) line += std::string(arg) + " ";
+    EXPECT_EQ(purge_mode_requested(static_cast<int>(c.argv.size()), c.argv.data()), c.purge) << line;
+  }
 }
 
 TEST(PurgeData, RemovesEverythingTurnsLaunchAtLoginOffAndQuits) {
