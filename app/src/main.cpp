@@ -47,6 +47,7 @@
 #include "shell/core_game_services.hpp"
 #include "shell/dispatcher.hpp"
 #include "shell/game_commands.hpp"
+#include "shell/purge_command.hpp"
 #include "shell/shell_hooks.hpp"
 #include "shell/shutdown.hpp"
 #include "shell/updater.hpp"
@@ -143,9 +144,9 @@ int run(std::vector<std::string> args, char** argv) {
   // take-over of a running game come before the tray; the presence task starts with the runtime.
   const auto data_dir = tess::fs::default_data_dir();
   if (!data_dir) return fail("cannot resolve the user data directory");
-  std::error_code made_dir;
-  std::filesystem::create_directories(*data_dir, made_dir);
-  if (made_dir) return fail(made_dir.message());
+  if (auto prepared = tess::fs::prepare_data_dir(*data_dir); !prepared) {
+    return fail(tess::core_error_display(prepared.error()));
+  }
   spdlog::info("tess_launcher_lib: data dir: {}", data_dir->string());
   auto presence = tess::presence::new_presence();
   const std::string release_endpoint = services.service_root + "v1/latest.json";
@@ -209,7 +210,6 @@ int run(std::vector<std::string> args, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
-  if (std::find(args.begin(), args.end(), "--purge-data") != args.end()) return purge_data_cli();
-  return run(std::move(args), argv);
+  if (tess::shell::purge_mode_requested(argc, argv)) return purge_data_cli();
+  return run(std::vector<std::string>(argv + std::min(argc, 1), argv + argc), argv);
 }

@@ -22,6 +22,13 @@ inline constexpr std::string_view kDataDirName = "TessLauncher";
 std::optional<path> default_data_dir(const platform::EnvLookup& env);
 std::optional<path> default_data_dir();
 
+// Readies the data directory at start: creates it when missing (`Io` naming it when that fails) and keeps
+// it private, the folder readable by its owner only and the files directly in it (config.json,
+// accounts.json, secrets.bin, running.json) readable and writable by their owner only, whatever an earlier
+// version or the umask left; links are left alone. Temporary files left there by an interrupted write are
+// removed. A right that cannot be taken away is only a warning.
+Status prepare_data_dir(const path& data);
+
 path config_file(const path& data);        // config.json
 path accounts_file(const path& data);      // accounts.json
 path secrets_file(const path& data);       // secrets.bin

@@ -42,6 +42,49 @@ TEST(DataDir, WorksUnderAFolderWhoseNameIsNotAscii) {
             "{\"minecraft\":\"1.21.4\"}");
 }
 
+TEST(DataDir, PreparingItMakesItPrivateAndRemovesInterruptedWrites) {
+  test::TempDir tmp;
+  using stdfs::perms;
+  const perms owner_rw = perms::owner_read | perms::owner_write;
+  const auto mode_of = [](const stdfs::path& p) { return stdfs::symlink_status(p).permissions(); };
+
+  const stdfs::path fresh = tmp / "new" / "TessLauncher";
+  ASSERT_TRUE(prepare_data_dir(fresh));
+  EXPECT_EQ(mode_of(fresh), perms::owner_all);
+
+  // A data directory left readable to everyone by an earlier version.
+  const stdfs::path data = tmp / "TessLauncher";
+  stdfs::create_directories(data / "instances");
+  const stdfs::path outside = tmp / "outside.json";
+  for (const stdfs::path& file : {data / "accounts.json", data / "secrets.bin", outside}) {
+    std::ofstream(file) << "x";
+    stdfs::permissions(file, perms(0644));
+  }
+  stdfs::permissions(data, perms(0755));
+  stdfs::permissions(data / "instances", perms(0755));
+  stdfs::create_symlink(outside, data / "linked.json");
+  const std::string stale = "config.json.0123456789abcdef0123456789abcdef.part";
+  std::ofstream(data / stale) << "{";
+  std::ofstream(data / "notes.part") << "kept";
+
+  ASSERT_TRUE(prepare_data_dir(data));
+  EXPECT_EQ(mode_of(data), perms::owner_all);
+  EXPECT_EQ(mode_of(data / "accounts.json"), owner_rw);
+  EXPECT_EQ(mode_of(data / "secrets.bin"), owner_rw);
+  EXPECT_EQ(mode_of(outside), perms(0644));  // reached through a link: not the launcher's to change
+  EXPECT_EQ(mode_of(data / "instances"), perms(0755));  // unreachable for others through the data folder
+  EXPECT_FALSE(stdfs::exists(data / stale));
+  EXPECT_TRUE(stdfs::exists(data / "notes.part"));
+}
+
+TEST(DataDir, AFileWhereTheDataFolderShouldBeIsAnError) {
+  test::TempDir tmp;
+  std::ofstream(tmp / "TessLauncher") << "x";
+  Status prepared = prepare_data_dir(tmp / "TessLauncher" / "inner");
+  ASSERT_FALSE(prepared);
+  EXPECT_TRUE(prepared.error().is<error::Io>());
+}
+
 TEST(DataDir, LayoutPaths) {
   const stdfs::path d = "/data";
   EXPECT_EQ(config_file(d), "/data/config.json");
