@@ -40,7 +40,9 @@ class DataKeyProvider {
   virtual Result<DataKey> data_key() = 0;
 };
 
-// The data key held by the system keyring under the service "TessLauncher" and the user "secrets-key".
+// The data key held by the system keyring under the service "TessLauncher" and the user "secrets-key". Only
+// a missing or malformed entry makes a new key; a keyring that is locked or does not answer is the Keyring
+// error, so the key that sealed secrets.bin is never replaced behind the player's back.
 class CredentialDataKey final : public DataKeyProvider {
  public:
   explicit CredentialDataKey(platform::KeyringEntry entry) : entry_(std::move(entry)) {}

@@ -46,8 +46,9 @@ class KeyringEntry {
   // Checks the names without reaching the keyring: both must be non-empty UTF-8 text.
   static Result<KeyringEntry> open(std::string service, std::string user);
 
-  // The stored value, none when the keyring holds no such entry. A stored value that this layer did not
-  // write (not its encoding) reads as an empty value, so callers see it as malformed.
+  // The stored value, none when the keyring holds no such entry. An entry that stays locked (its unlock
+  // refused or dismissed) is an error, never none. A stored value that this layer did not write (not its
+  // encoding) reads as an empty value, so callers see it as malformed.
   Result<std::optional<SecretBytes>> read() const;
   // Stores the value, replacing an earlier one; `label` is the description a keyring manager shows.
   Status write(std::span<const std::uint8_t> value, const std::string& label) const;

@@ -37,6 +37,21 @@ bool usable_name(const std::string& name) {
          name.find('\0') == std::string::npos;
 }
 
+// The stored text as bytes; text that is not this layer's hexadecimal reads as no bytes.
+SecretBytes decode_hex(const char* text) {
+  const std::size_t hex_len = std::char_traits<char>::length(text);
+  SecretBytes value(hex_len / 2);
+  std::size_t decoded = 0;
+  const char* end = nullptr;
+  if (hex_len % 2 != 0 ||
+      sodium_hex2bin(value.data(), value.size(), text, hex_len, nullptr, &decoded, &end) != 0 ||
+      decoded != value.size()) {
+    decoded = 0;
+  }
+  value.shrink(decoded);
+  return value;
+}
+
 }  // namespace
 
 Result<KeyringEntry> KeyringEntry::open(std::string service, std::string user) {
@@ -48,26 +63,36 @@ Result<KeyringEntry> KeyringEntry::open(std::string service, std::string user) {
 
 Result<std::optional<SecretBytes>> KeyringEntry::read() const {
   GError* error = nullptr;
-  gchar* text = secret_password_lookup_sync(credential_schema(), nullptr, &error, "service", service_.c_str(),
-                                            "user", user_.c_str(), static_cast<const char*>(nullptr));
+  SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+  if (service == nullptr) return fail(keyring_error(error, "the keyring could not be reached"));
+  GHashTable* attributes = secret_attributes_build(credential_schema(), "service", service_.c_str(), "user",
+                                                   user_.c_str(), static_cast<const char*>(nullptr));
+  // Items in a locked collection are found too, and unlocking them may ask the user.
+  const auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS);
+  GList* items = secret_service_search_sync(service, credential_schema(), attributes, flags, nullptr, &error);
+  g_hash_table_unref(attributes);
+  g_object_unref(service);
   if (error != nullptr) {
-    if (text != nullptr) secret_password_free(text);
+    g_list_free_full(items, g_object_unref);
     return fail(keyring_error(error, "the keyring could not be read"));
   }
-  if (text == nullptr) return std::optional<SecretBytes>{};
 
-  const std::size_t hex_len = std::char_traits<char>::length(text);
-  SecretBytes value(hex_len / 2);
-  std::size_t decoded = 0;
-  const char* end = nullptr;
-  if (hex_len % 2 != 0 ||
-      sodium_hex2bin(value.data(), value.size(), text, hex_len, nullptr, &decoded, &end) != 0 ||
-      decoded != value.size()) {
-    decoded = 0;
+  std::optional<SecretBytes> value;
+  bool unreadable = false;
+  for (GList* at = items; at != nullptr && !value; at = at->next) {
+    SecretValue* secret = secret_item_get_secret(static_cast<SecretItem*>(at->data));
+    const char* text = secret != nullptr ? secret_value_get_text(secret) : nullptr;
+    if (text != nullptr) {
+      value = decode_hex(text);
+    } else {
+      unreadable = true;
+    }
+    if (secret != nullptr) secret_value_unref(secret);
   }
-  value.shrink(decoded);
-  secret_password_free(text);
-  return std::optional<SecretBytes>(std::move(value));
+  g_list_free_full(items, g_object_unref);
+  // An entry that exists but stays locked (its unlock refused or dismissed) is not a missing entry.
+  if (!value && unreadable) return fail(error::Keyring{"the keyring holding the entry is locked"});
+  return value;
 }
 
 Status KeyringEntry::write(std::span<const std::uint8_t> value, const std::string& label) const {

@@ -7,6 +7,7 @@
 
 #include "accounts/data_key.hpp"
 #include "platform/keyring.hpp"
+#include "support/keyring_lock.hpp"
 #include "support/log_capture.hpp"
 
 namespace tess {
@@ -104,6 +105,29 @@ TEST_F(DataKey, AStoredValueOfTheWrongSizeIsReplacedByANewKey) {
   auto cached = provider.data_key();
   ASSERT_TRUE(cached);
   EXPECT_TRUE(std::equal(key->bytes().begin(), key->bytes().end(), cached->bytes().begin()));
+}
+
+// A keyring locked under the launcher (the session locked, the unlock prompt dismissed: in the test session
+// no prompt can be shown) is an error; the key it holds is neither replaced nor lost.
+TEST_F(DataKey, ALockedKeyringIsAnErrorAndTheKeyItHoldsStays) {
+  auto entry = accounts::credential_key_entry();
+  ASSERT_TRUE(entry);
+  auto key = accounts::CredentialDataKey(*entry).data_key();
+  ASSERT_TRUE(key) << core_error_display(key.error());
+
+  ASSERT_EQ(test::lock_default_keyring(), "");
+  auto read = entry->read();
+  auto locked = accounts::CredentialDataKey(*entry).data_key();
+  ASSERT_EQ(test::unlock_default_keyring(), "");
+
+  ASSERT_FALSE(read);
+  EXPECT_STREQ(error_code(read.error()), "keyring_unavailable");
+  ASSERT_FALSE(locked);
+  EXPECT_STREQ(error_code(locked.error()), "keyring_unavailable");
+  EXPECT_EQ(core_error_display(locked.error()), "keyring unavailable: the keyring holding the entry is locked");
+  auto again = accounts::CredentialDataKey(*entry).data_key();
+  ASSERT_TRUE(again) << core_error_display(again.error());
+  EXPECT_TRUE(std::equal(key->bytes().begin(), key->bytes().end(), again->bytes().begin()));
 }
 
 TEST_F(DataKey, DeletingTheKeyIsQuietWhenThereIsNone) {

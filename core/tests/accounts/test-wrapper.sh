@@ -16,8 +16,10 @@ home=$(mktemp -d "${TMPDIR:-/tmp}/tess-keyring.XXXXXX")
 trap 'rm -rf "$home" 2>/dev/null || true' EXIT INT TERM
 mkdir -m 700 "$home/data" "$home/config" "$home/cache" "$home/runtime"
 
+# No display reaches the session: a keyring prompt (an unlock) cannot be shown and ends dismissed at once
+# instead of waiting for someone to answer it.
 status=0
-env -u DBUS_SESSION_BUS_ADDRESS TESS_KEYRING_HOME="$home" dbus-run-session -- sh -c '
+env -u DBUS_SESSION_BUS_ADDRESS -u DISPLAY -u WAYLAND_DISPLAY TESS_KEYRING_HOME="$home" dbus-run-session -- sh -c '
   # A login keyring with a password is created and unlocked at once; no prompt is ever needed.
   printf "tess-test-keyring" | env XDG_DATA_HOME="$TESS_KEYRING_HOME/data" \
     XDG_CONFIG_HOME="$TESS_KEYRING_HOME/config" XDG_CACHE_HOME="$TESS_KEYRING_HOME/cache" \
