@@ -20,7 +20,7 @@ bool is_file(const std::filesystem::path& path) {
 }  // namespace
 
 Result<std::string> read_text_lossy(const std::filesystem::path& path) {
-  auto bytes = fs::read_file(path);
+  auto bytes = fs::read_regular_file(path);
   if (!bytes) return std::unexpected(bytes.error());
   return imports::utf8_lossy(*bytes);
 }
@@ -57,8 +57,11 @@ Status write_options_copy(const std::filesystem::path& instance, const std::file
   auto text = read_text_lossy(source);
   if (!text) return std::unexpected(text.error());
   const auto target = instance / kOptionsFileName;
+  // The instance's own lines must survive the copy: a file there that cannot be read stops it.
+  auto existing = fs::read_regular_file_if_exists(target);
+  if (!existing) return std::unexpected(existing.error());
   std::optional<std::string> own;
-  if (auto existing = read_text_lossy(target)) own = std::move(*existing);
+  if (*existing) own = imports::utf8_lossy(**existing);
   return fs::write_atomic(target, merge_options_text(*text, own));
 }
 

@@ -15,7 +15,7 @@
 namespace tess::options {
 
 // The file's bytes as text, every invalid UTF-8 sequence replaced by U+FFFD; `Io` naming the file when it
-// cannot be read.
+// cannot be read or is not a regular file (which is never opened).
 Result<std::string> read_text_lossy(const std::filesystem::path& path);
 
 // False for the lines a copy keeps from the instance instead of the source: those starting with
@@ -27,8 +27,9 @@ bool keep_options_line(std::string_view line);
 // dropped; a final line break starts no extra line.
 std::string merge_options_text(std::string_view source, std::optional<std::string_view> instance);
 
-// Writes <instance>/options.txt from `source` as `merge_options_text` describes, atomically. An instance file
-// that cannot be read contributes nothing. `Io` naming the source when it cannot be read; the write's error.
+// Writes <instance>/options.txt from `source` as `merge_options_text` describes, atomically. `Io` naming the
+// source, or the instance's file, when it cannot be read (so the instance's own lines are never lost); the
+// write's error.
 Status write_options_copy(const std::filesystem::path& instance, const std::filesystem::path& source);
 
 // Copies shared/options.txt into the instance when that file exists and the instance has no options.txt

@@ -3,10 +3,13 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <future>
 
 #include "fs/read_file.hpp"
 #include "support/temp_dir.hpp"
@@ -153,6 +156,64 @@ TEST_F(Sources, OnlyOfferedOptionsFilesAreCopied) {
   const Status gone = copy_options_file(folders, data, instance, home / ".lunarclient/profiles/default/options.txt");
   ASSERT_FALSE(gone);
   EXPECT_EQ(std::string(error_code(gone.error())), "io");
+}
+
+// The instance's pack lists and last server are never lost: an instance file that cannot be read stops the
+// copy with its error and stays as it was.
+TEST_F(Sources, AnInstanceFileThatCannotBeReadStopsTheCopy) {
+  const stdfs::path source = home / ".minecraft" / "options.txt";
+  write_bytes(source, "lang:fr_fr\n");
+  const stdfs::path instance = data / "instances" / "survie";
+  stdfs::create_directories(instance);
+  stdfs::create_symlink("options.txt", instance / "options.txt");  // a loop: no read can succeed, even as root
+  const Status looped = copy_options_file(folders, data, instance, source);
+  ASSERT_FALSE(looped);
+  EXPECT_EQ(looped.error().get_if<error::Io>()->path, instance / "options.txt");
+  EXPECT_TRUE(stdfs::is_symlink(instance / "options.txt"));
+
+  if (::geteuid() != 0) {  // root reads every file
+    stdfs::remove(instance / "options.txt");
+    write_bytes(instance / "options.txt", "resourcePacks:[\"vanilla\",\"file/mine.zip\"]\n");
+    stdfs::permissions(instance / "options.txt", stdfs::perms::none);
+    const Status denied = copy_options_file(folders, data, instance, source);
+    ASSERT_FALSE(denied);
+    EXPECT_EQ(std::string(error_code(denied.error())), "io");
+    stdfs::permissions(instance / "options.txt", stdfs::perms::owner_read);
+    EXPECT_EQ(*fs::read_file(instance / "options.txt"), "resourcePacks:[\"vanilla\",\"file/mine.zip\"]\n");
+  }
+}
+
+// A named pipe under the name options.txt, as the source or in the instance, is refused without being
+// opened: opening it would wait for a writer that never comes.
+TEST_F(Sources, OnlyRegularFilesAreOpened) {
+  const stdfs::path regular = home / ".minecraft" / "options.txt";
+  write_bytes(regular, "lang:fr_fr\n");
+  const stdfs::path pipe_source = home / ".local/share/PrismLauncher/instances/Été/.minecraft/options.txt";
+  stdfs::create_directories(pipe_source.parent_path());
+  ASSERT_EQ(::mkfifo(pipe_source.c_str(), 0600), 0);
+  const stdfs::path fine = data / "instances" / "survie";
+  const stdfs::path piped = data / "instances" / "pvp";
+  stdfs::create_directories(fine);
+  stdfs::create_directories(piped);
+  ASSERT_EQ(::mkfifo((piped / "options.txt").c_str(), 0600), 0);
+
+  struct Case {
+    stdfs::path instance;
+    stdfs::path source;
+    stdfs::path pipe;
+  };
+  for (const Case& c : {Case{fine, pipe_source, pipe_source}, Case{piped, regular, piped / "options.txt"}}) {
+    auto copy = std::async(std::launch::async, [&] { return copy_options_file(folders, data, c.instance, c.source); });
+    if (copy.wait_for(30s) != std::future_status::ready) {
+      ::close(::open(c.pipe.c_str(), O_WRONLY | O_NONBLOCK));  // lets the stuck reader go
+      FAIL() << "the copy waited on the named pipe " << c.pipe;
+    }
+    const Status copied = copy.get();
+    ASSERT_FALSE(copied) << c.pipe;
+    EXPECT_EQ(core_error_display(copied.error()), fmt::format("io error at {}: not a regular file", c.pipe.string()));
+  }
+  EXPECT_FALSE(stdfs::exists(fine / "options.txt"));
+  EXPECT_EQ(stdfs::status(piped / "options.txt").type(), stdfs::file_type::fifo);
 }
 
 }  // namespace
