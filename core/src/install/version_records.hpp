@@ -198,14 +198,13 @@ struct tess::json::Record<tess::install::OsRule> {
                                             field("version", &T::version, Absent::OptionalDefaulted)};
 };
 
-// A rule given as an array may stop after its action: the conditions are then none.
 template <>
 struct tess::json::Record<tess::install::Rule> {
   using T = tess::install::Rule;
   static constexpr std::string_view name = "Rule";
   static constexpr auto fields = std::tuple{field("action", &T::action, Absent::Required),
-                                            field("os", &T::os, Absent::OptionalDefaulted),
-                                            field("features", &T::features, Absent::OptionalDefaulted)};
+                                            field("os", &T::os, Absent::Optional),
+                                            field("features", &T::features, Absent::Optional)};
 };
 
 template <>
@@ -277,13 +276,12 @@ struct tess::json::Record<tess::install::LibraryDownloads> {
   static constexpr auto fields = std::tuple{field("artifact", &T::artifact, Absent::OptionalDefaulted)};
 };
 
-// A library given as an array may hold its name alone.
 template <>
 struct tess::json::Record<tess::install::Library> {
   using T = tess::install::Library;
   static constexpr std::string_view name = "Library";
   static constexpr auto fields = std::tuple{field("name", &T::name, Absent::Required),
-                                            field("downloads", &T::downloads, Absent::OptionalDefaulted),
+                                            field("downloads", &T::downloads, Absent::Optional),
                                             field("rules", &T::rules, Absent::Defaulted)};
 };
 
@@ -312,7 +310,6 @@ struct tess::json::Record<tess::install::Logging> {
   static constexpr auto fields = std::tuple{field("client", &T::client, Absent::OptionalDefaulted)};
 };
 
-// A version file given as an array may stop before its logging section.
 template <>
 struct tess::json::Record<tess::install::VersionJson> {
   using T = tess::install::VersionJson;
@@ -326,5 +323,5 @@ struct tess::json::Record<tess::install::VersionJson> {
                                             field("downloads", &T::downloads, Absent::Required),
                                             field("javaVersion", &T::java_version, Absent::Required),
                                             field("libraries", &T::libraries, Absent::Required),
-                                            field("logging", &T::logging, Absent::OptionalDefaulted)};
+                                            field("logging", &T::logging, Absent::Optional)};
 };

@@ -85,7 +85,7 @@ struct tess::json::Record<tess::mods::SearchHit> {
                                             field("title", &T::title, Absent::Required),
                                             field("description", &T::description, Absent::Defaulted),
                                             field("categories", &T::categories, Absent::Defaulted),
-                                            field("icon_url", &T::icon_url, Absent::OptionalDefaulted),
+                                            field("icon_url", &T::icon_url, Absent::Optional),
                                             field("downloads", &T::downloads, Absent::Defaulted),
                                             field("author", &T::author, Absent::Defaulted)};
 };
@@ -106,7 +106,7 @@ struct tess::json::Record<tess::mods::ProjectMeta> {
   static constexpr auto fields = std::tuple{
       field("id", &T::id, Absent::Required), field("slug", &T::slug, Absent::Required),
       field("title", &T::title, Absent::Required), field("description", &T::description, Absent::Defaulted),
-      field("icon_url", &T::icon_url, Absent::OptionalDefaulted)};
+      field("icon_url", &T::icon_url, Absent::Optional)};
 };
 
 template <>

@@ -135,7 +135,6 @@ struct tess::json::Record<tess::mods::LockPack> {
       field("mrpackSha1", &T::mrpack_sha1, Absent::Required), field("name", &T::name, Absent::Defaulted)};
 };
 
-// Given as an array, a lock entry may stop after its origin: what follows takes none or its default.
 template <>
 struct tess::json::Record<tess::mods::LockFile> {
   using T = tess::mods::LockFile;
@@ -145,18 +144,17 @@ struct tess::json::Record<tess::mods::LockFile> {
                                             field("size", &T::size, Absent::Required),
                                             field("url", &T::url, Absent::Optional),
                                             field("origin", &T::origin, Absent::Required),
-                                            field("project", &T::project, Absent::OptionalDefaulted),
-                                            field("version", &T::version, Absent::OptionalDefaulted),
+                                            field("project", &T::project, Absent::Optional),
+                                            field("version", &T::version, Absent::Optional),
                                             field("stale", &T::stale, Absent::Defaulted)};
 };
 
-// Given as an array, a lock may stop after its loader.
 template <>
 struct tess::json::Record<tess::mods::ModsLock> {
   using T = tess::mods::ModsLock;
   static constexpr std::string_view name = "ModsLock";
   static constexpr auto fields = std::tuple{
       field("schema", &T::schema, Absent::Required), field("minecraft", &T::minecraft, Absent::Required),
-      field("loader", &T::loader, Absent::Required), field("pack", &T::pack, Absent::OptionalDefaulted),
+      field("loader", &T::loader, Absent::Required), field("pack", &T::pack, Absent::Optional),
       field("files", &T::files, Absent::Defaulted),  field("unresolved", &T::unresolved, Absent::Defaulted)};
 };

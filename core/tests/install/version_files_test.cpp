@@ -120,7 +120,7 @@ TEST(VersionFiles, LibraryRulesEvaluateAgainstThePlatformValue) {
       {R"([{"action": "allow", "features": {"no_such_feature": true}}])", false, false},
       {R"([{"action": "allow", "features": {}}])", true, true},
       {R"([{"action": {"allow": null}, "os": {"name": "linux"}}])", true, false},
-      {R"([["allow", ["windows"]]])", false, true},
+      {R"([["allow", ["windows"], null]])", false, true},
   };
   TempDir dir;
   for (const Case& c : cases) {

@@ -74,10 +74,12 @@ std::expected<LockFile, json::JsonError> read_lock_file(std::string_view doc) {
 
 TEST(ModsLock, Files) {
   test::expect_required_keys(read_lock_file, kLockFile, {"path", "sha1", "size", "origin"});
-  test::expect_array_form(read_lock_file, kLockFile, 5, "LockFile");
-  auto short_entry = read_lock_file(test::array_of(kLockFile, 5));
+  // The optional project and version stand in the array form (null allowed); only the defaulted stale
+  // may be left off.
+  test::expect_array_form(read_lock_file, kLockFile, 7, "LockFile");
+  auto short_entry = read_lock_file(test::array_of(kLockFile, 7));
   ASSERT_TRUE(short_entry) << failure(short_entry);
-  EXPECT_FALSE(short_entry->project);
+  EXPECT_EQ(short_entry->version, "v");
   EXPECT_FALSE(short_entry->stale);
   test::expect_wrong_types(
       read_lock_file, kLockFile,
@@ -99,7 +101,7 @@ TEST(ModsLock, Lock) {
       {"files", "[]"},
       {"unresolved", R"(["x"])"}};
   test::expect_required_keys(read_mods_lock_json, lock, {"schema", "minecraft", "loader"});
-  test::expect_array_form(read_mods_lock_json, lock, 3, "ModsLock");
+  test::expect_array_form(read_mods_lock_json, lock, 4, "ModsLock");
   test::expect_wrong_types(
       read_mods_lock_json, lock,
       {{"loader", R"({"kind":"fabric"})", "missing field `version`"},
@@ -206,8 +208,8 @@ TEST(ModrinthReplies, SearchHitsAndPages) {
         [](const SearchPage& page) { return page.hits.at(0); });
   };
   test::expect_required_keys(read_hit, hit, {"project_id", "slug", "title"});
-  test::expect_array_form(read_hit, hit, 3, "SearchHit");
-  auto bare = read_hit(test::array_of(hit, 3));
+  test::expect_array_form(read_hit, hit, 6, "SearchHit");
+  auto bare = read_hit(R"({"project_id":"p","slug":"s","title":"T"})");
   ASSERT_TRUE(bare) << failure(bare);
   EXPECT_EQ(bare->description, "");
   EXPECT_TRUE(bare->categories.empty());
@@ -234,7 +236,7 @@ TEST(ModrinthReplies, ProjectsAndVersions) {
                                           {"icon_url", "\"https://i\""}};
   auto read_meta = [](std::string_view doc) { return json::read_bytes<ProjectMeta>(doc); };
   test::expect_required_keys(read_meta, meta, {"id", "slug", "title"});
-  test::expect_array_form(read_meta, meta, 3, "ProjectMeta");
+  test::expect_array_form(read_meta, meta, 5, "ProjectMeta");
 
   const std::vector<test::Member> version = {
       {"id", "\"v\""},

@@ -91,13 +91,18 @@ TEST(VersionJson, OptionalPartsAndLibraries) {
     EXPECT_FALSE(version.value().logging && version->logging->client);
   }
   auto libraries =
-      read_version_json(version_doc(R"([{"name":"a:b:1"},{"name":"c:d:1","downloads":{}},["e:f:1"]])"));
+      read_version_json(version_doc(R"([{"name":"a:b:1"},{"name":"c:d:1","downloads":{}},["e:f:1",null]])"));
   ASSERT_TRUE(libraries) << failure(libraries);
   EXPECT_FALSE(libraries->libraries[0].downloads);
   EXPECT_TRUE(libraries->libraries[0].rules.empty());
   EXPECT_FALSE(libraries->libraries[1].downloads->artifact);
   EXPECT_EQ(libraries->libraries[2].name, "e:f:1");
 
+  EXPECT_EQ(failure(read_version_json(version_doc(R"([["a"]])"))),
+            "invalid length 1, expected struct Library with 3 elements");
+  auto library_array = read_version_json(version_doc(R"([["a",null]])"));
+  ASSERT_TRUE(library_array) << failure(library_array);
+  EXPECT_FALSE(library_array->libraries.at(0).downloads);
   EXPECT_EQ(failure(read_version_json(version_doc(R"([{"name":"a","rules":null}])"))),
             "invalid type: null, expected a sequence");
   EXPECT_EQ(failure(read_version_json(version_doc(R"([{"name":"a","rules":[{"action":"deny"}]}])"))),
@@ -109,11 +114,13 @@ TEST(VersionJson, OptionalPartsAndLibraries) {
       "missing field `type`");
   EXPECT_EQ(failure(read_version_json(R"({"mainClass":"M"})")), "missing field `id`");
 
+  // The optional logging section stands in the array form, as null when there is none.
   const std::string nine = R"(["v","release","M",{"game":[],"jvm":[]},["17","s",1,2,"u"],"17",[["s",3,"u"]],)"
-                           R"(["c",21],[]])";
-  auto array_form = read_version_json(nine);
+                           R"(["c",21],[])";
+  auto array_form = read_version_json(nine + ",null]");
   ASSERT_TRUE(array_form) << failure(array_form);
   EXPECT_FALSE(array_form->logging);
+  EXPECT_EQ(failure(read_version_json(nine + "]")), "invalid length 9, expected struct VersionJson with 10 elements");
   EXPECT_EQ(failure(read_version_json(R"(["v","release","M"])")),
             "invalid length 3, expected struct VersionJson with 10 elements");
   EXPECT_EQ(
@@ -156,11 +163,13 @@ TEST(Arguments, StringsConditionalsAndRules) {
             "data did not match any variant of untagged enum Argument");
 
   auto rule = [](std::string_view doc) { return json::read_bytes<Rule>(doc); };
-  auto short_rule = rule(R"(["disallow"])");
+  auto short_rule = rule(R"(["disallow",null,null])");
   ASSERT_TRUE(short_rule) << failure(short_rule);
   EXPECT_EQ(short_rule->action, RuleAction::Disallow);
   EXPECT_FALSE(short_rule->os);
   EXPECT_FALSE(short_rule->features);
+  EXPECT_EQ(failure(rule(R"(["disallow"])")), "invalid length 1, expected struct Rule with 3 elements");
+  EXPECT_EQ(failure(rule(R"(["disallow",null])")), "invalid length 2, expected struct Rule with 3 elements");
   EXPECT_EQ(rule(R"({"action":{"allow":null}})")->action, RuleAction::Allow);
   EXPECT_EQ(failure(rule(R"({"action":{"allow":1}})")), "invalid type: integer `1`, expected unit");
   EXPECT_EQ(failure(rule(R"({"action":"Allow"})")),
