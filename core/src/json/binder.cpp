@@ -52,6 +52,13 @@ Content to_content(const Value& v) {
   return c;
 }
 
+const Content& UnboundAccess::content(const Unbound& u) {
+  static const Content null;
+  return u.content_ ? *u.content_ : null;
+}
+
+void UnboundAccess::set(Unbound& u, Content c) { u.content_ = std::make_shared<const Content>(std::move(c)); }
+
 namespace {
 
 using Tag = Content::Tag;
@@ -104,9 +111,14 @@ template <class Node> std::string describe(const Node& n) {
   return {};
 }
 
+// How binding reports what only the origin of the tree decides: content collected for an enum, or a
+// raw value (a Value, or an Unbound standing for one).
+enum class Origin { Collected, RawValue };
+
 template <class Node> class Binder {
  public:
-  explicit Binder(JsonError& error) : error_(error) {}
+  explicit Binder(JsonError& error, Origin origin = std::is_same_v<Node, Value> ? Origin::RawValue : Origin::Collected)
+      : error_(error), collected_(origin == Origin::Collected) {}
 
   bool bind(const Node& n, const Type& type, void* out) {
     const Tag tag = tag_of(n);
@@ -132,6 +144,7 @@ template <class Node> class Binder {
         return true;
       }
       case Kind::Value: *static_cast<Value*>(out) = value_of(n); return true;
+      case Kind::Unbound: UnboundAccess::set(*static_cast<Unbound*>(out), content_of(n)); return true;
       case Kind::Seq: return bind_seq(n, type, out);
       case Kind::FixedArray: return bind_fixed_array(n, type, out);
       case Kind::Map: return bind_map(n, type, out);
@@ -166,8 +179,8 @@ template <class Node> class Binder {
   }
 
  private:
-  static constexpr bool kFromContent = std::is_same_v<Node, Content>;
   JsonError& error_;
+  const bool collected_;
 
   bool fail(std::string message) {
     error_ = JsonError{std::move(message), std::nullopt};
@@ -177,11 +190,10 @@ template <class Node> class Binder {
 
   // An array form with elements left over.
   bool too_long(std::size_t len, std::size_t taken) {
-    if constexpr (kFromContent) {
+    if (collected_) {
       return fail(invalid_length(len, fmt::format("{} element{} in sequence", taken, taken == 1 ? "" : "s")));
-    } else {
-      return fail(invalid_length(len, "fewer elements in array"));
     }
+    return fail(invalid_length(len, "fewer elements in array"));
   }
 
   bool bind_number(const Node& n, const Type& type, void* out) {
@@ -301,7 +313,7 @@ template <class Node> class Binder {
       if (members.size() != 1) return fail(invalid_value("map", "map with a single key"));
       const auto& [key, member] = *members.begin();
       if (!find_variant(key, ops.names, ops.count, index)) return false;
-      const bool empty_map = kFromContent && tag_of(member) == Tag::Map && map_of(member).empty();
+      const bool empty_map = collected_ && tag_of(member) == Tag::Map && map_of(member).empty();
       if (tag_of(member) != Tag::Null && !empty_map) return fail(invalid_type(describe(member), "unit"));
     } else {
       return mismatch(n, type);
@@ -349,6 +361,12 @@ bool bind_content(const Content& c, const Type& type, void* out, JsonError& erro
 std::optional<JsonError> bind_value(const Value& value, const Type& type, void* out) {
   JsonError error;
   if (Binder<Value>(error).bind(value, type, out)) return std::nullopt;
+  return error;
+}
+
+std::optional<JsonError> bind_unbound(const Unbound& value, const Type& type, void* out) {
+  JsonError error;
+  if (Binder<Content>(error, Origin::RawValue).bind(UnboundAccess::content(value), type, out)) return std::nullopt;
   return error;
 }
 

@@ -26,12 +26,13 @@
 // `static std::expected<T, JsonError> from_value(const Value&)` and `static Value to_value(const T&)`.
 // Field kinds follow the C++ type: std::string, bool, std::uint32_t, std::uint64_t, std::int64_t, float,
 // double, Uuid, std::vector<K>, std::array<K, N>, OrderedMap<K>, HashMap<K>, UuidMap<K>, Value (raw JSON),
-// std::optional<K>, records, enums and custom kinds.
+// Unbound (raw JSON bound later), std::optional<K>, records, enums and custom kinds.
 
 #include <array>
 #include <cstdint>
 #include <expected>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -84,6 +85,24 @@ template <class T, class M>
 constexpr Field<T, M> field(std::string_view key, M T::*member, Absent absent, WriteNone none = WriteNone::Null) {
   return Field<T, M>{key, member, absent, none};
 }
+
+namespace detail {
+struct Content;
+struct UnboundAccess;
+}  // namespace detail
+
+// A raw JSON value kept as the document wrote it, to be bound to a type later: unlike Value it keeps the
+// members of an object in their order, a repeated key included, so binding it into a record refuses a key
+// given twice ("duplicate field"). Binding follows the rules of binding a Value (from_value), errors
+// without a position. For lists whose elements are read one by one, a bad one dropped. Null by default.
+class Unbound {
+ public:
+  template <class T> std::expected<T, JsonError> bind() const;
+
+ private:
+  friend struct detail::UnboundAccess;
+  std::shared_ptr<const detail::Content> content_;  // none for null
+};
 
 template <class T> struct Record;        // name, fields
 template <class E> struct UnitEnum;      // variants: std::array<std::pair<E, std::string_view>, N>

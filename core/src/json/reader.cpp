@@ -1069,6 +1069,12 @@ bool Parser::read(const Type& type, void* out) {
     case Kind::F64: return read_number(type, out);
     case Kind::Uuid: return read_uuid(*static_cast<Uuid*>(out));
     case Kind::Value: return read_tree(*static_cast<Value*>(out));
+    case Kind::Unbound: {
+      Content content;
+      if (!read_tree(content)) return false;
+      UnboundAccess::set(*static_cast<Unbound*>(out), std::move(content));
+      return true;
+    }
     case Kind::Seq: return read_seq(*static_cast<const SeqOps*>(type.ops), out);
     case Kind::FixedArray: return read_fixed_array(*static_cast<const FixedArrayOps*>(type.ops), out);
     case Kind::Map: return read_map(*static_cast<const MapOps*>(type.ops), out);

@@ -238,6 +238,7 @@ void emit(Sink& sink, const Type& type, const void* in) {
     case Kind::F64: sink.f64(*static_cast<const double*>(in)); return;
     case Kind::Uuid: sink.string(static_cast<const Uuid*>(in)->to_string()); return;
     case Kind::Value: emit_value(sink, *static_cast<const Value*>(in)); return;
+    case Kind::Unbound: emit_value(sink, to_value(UnboundAccess::content(*static_cast<const Unbound*>(in)))); return;
     case Kind::Seq: {
       const auto& ops = *static_cast<const SeqOps*>(type.ops);
       sink.begin_array();

@@ -54,8 +54,8 @@ std::expected<std::uint64_t, json::JsonError> read_stamp_json(std::string_view b
   return stamp->published;
 }
 
-std::expected<GameMode, json::JsonError> game_mode_from_value(const json::Value& value) {
-  return json::from_value<GameMode>(value);
+std::expected<GameMode, json::JsonError> game_mode_from(const json::Unbound& element) {
+  return element.bind<GameMode>();
 }
 
 ModePage mode_page(const GameMode& mode) {

@@ -95,7 +95,7 @@ struct GameMode {
 // The catalog document before its modes are read one by one.
 struct RawManifest {
   std::uint32_t schema = 0;
-  std::vector<json::Value> modes;
+  std::vector<json::Unbound> modes;  // read one by one: a bad mode is dropped alone
 };
 
 // The catalog document's freshness, read from the same bytes.
@@ -121,7 +121,7 @@ std::expected<RawManifest, json::JsonError> read_raw_manifest_json(std::string_v
 // The `published` stamp alone; 0 when the document has none.
 std::expected<std::uint64_t, json::JsonError> read_stamp_json(std::string_view bytes);
 // One element of a manifest's `modes`; errors carry no position.
-std::expected<GameMode, json::JsonError> game_mode_from_value(const json::Value& value);
+std::expected<GameMode, json::JsonError> game_mode_from(const json::Unbound& element);
 
 ModePage mode_page(const GameMode& mode);
 

@@ -66,8 +66,8 @@ Result<std::vector<GameMode>> parse_modes_manifest(std::string_view bytes, const
   }
 
   std::vector<GameMode> accepted;
-  for (const auto& value : raw->modes) {
-    auto mode = game_mode_from_value(value);
+  for (const json::Unbound& element : raw->modes) {
+    auto mode = game_mode_from(element);
     if (!mode) {
       log::warn(log_target, "mode dropped from the manifest", {{"error", mode.error().to_string()}});
       continue;

@@ -60,6 +60,8 @@ TEST(CatalogValidation, DropsABadModeWithItsWarning) {
        "mode dropped from the manifest", "error", "missing field `name`"},
       {"port above 65535", replaced(mode_json("x"), "25565", "70000"),
        "mode dropped from the manifest", "error", "70000"},
+      {"name given twice", "{\"name\":\"Autre\"," + mode_json("x").substr(1), "mode dropped from the manifest",
+       "error", "duplicate field `name`"},
       {"41 characters", mode_json(std::string(41, 'a')), "mode dropped: invalid or repeated id", "id"},
       {"upper case", mode_json("Survie"), "mode dropped: invalid or repeated id", "id", "Survie"},
       {"underscore", mode_json("a_b"), "mode dropped: invalid or repeated id", "id", "a_b"},

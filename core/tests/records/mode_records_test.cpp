@@ -26,11 +26,11 @@ const std::vector<test::Member> kMode = {
     {"art",
      R"({"icon":"art/i.webp","backdrop":{"kind":"image","src":"art/b.webp"},"tint":["#000000","#ffffff"]})"}};
 
-// Modes are read from the values of an already-read catalog, so errors carry no position.
+// Modes are read from the elements of an already-read catalog, so errors carry no position.
 std::expected<GameMode, json::JsonError> read_mode(std::string_view doc) {
-  auto value = json::read_bytes<json::Value>(doc);
-  if (!value) return std::unexpected(value.error());
-  auto mode = game_mode_from_value(*value);
+  auto element = json::read_bytes<json::Unbound>(doc);
+  if (!element) return std::unexpected(element.error());
+  auto mode = game_mode_from(*element);
   if (!mode) {
     EXPECT_FALSE(mode.error().position) << mode.error().message;
   }
@@ -89,6 +89,25 @@ TEST(GameMode, ValuesOfTheWrongKind) {
   ASSERT_TRUE(null_key) << failure(null_key);
   EXPECT_FALSE(null_key->players_key);
   EXPECT_FALSE(read_mode(test::object_of(kMode, {}, "clientMod", "null"))->client_mod);
+}
+
+// A key given twice fails the mode, at any depth of its records, even with the same value twice; a key the
+// records do not declare may repeat.
+TEST(GameMode, AKeyGivenTwiceFailsTheMode) {
+  const std::string mode = test::object_of(kMode);
+  const auto with = [&](std::string_view member) { return "{" + std::string(member) + "," + mode.substr(1); };
+  EXPECT_EQ(failure(read_mode(with(R"("name":"Autre")"))), "duplicate field `name`");
+  EXPECT_EQ(failure(read_mode(with(R"("id":"survie")"))), "duplicate field `id`");
+  EXPECT_EQ(failure(read_mode(test::object_of(kMode, {}, "server", R"({"host":"a","port":1,"host":"b"})"))),
+            "duplicate field `host`");
+  EXPECT_EQ(failure(read_mode(test::object_of(
+                kMode, {}, "art", R"({"icon":"i","backdrop":{"kind":"image","src":"a","src":"b"},"tint":["a","b"]})"))),
+            "duplicate field `src`");
+  EXPECT_EQ(failure(read_mode(test::object_of(
+                kMode, {}, "art", R"({"icon":"i","backdrop":{"kind":"image","kind":"image","src":"a"},"tint":["a","b"]})"))),
+            "duplicate field `kind`");
+  auto undeclared = read_mode(with(R"("extra":1,"extra":2)"));
+  ASSERT_TRUE(undeclared) << failure(undeclared);
 }
 
 TEST(GameMode, AccountKindsAreReadLeniently) {

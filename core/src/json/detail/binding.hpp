@@ -18,7 +18,7 @@
 namespace tess::json::detail {
 
 enum class Kind : std::uint8_t {
-  String, Bool, U32, U64, I64, F32, F64, Uuid, Value,
+  String, Bool, U32, U64, I64, F32, F64, Uuid, Value, Unbound,
   Seq, FixedArray, Map, Optional, Record, UnitEnum, Tagged, Untagged, Custom
 };
 
@@ -100,6 +100,7 @@ struct CustomOps {
 // The engine (reader.cpp, binder.cpp, writer.cpp).
 std::optional<JsonError> read_document(std::string_view input, bool check_utf8, const Type& type, void* out);
 std::optional<JsonError> bind_value(const Value& value, const Type& type, void* out);
+std::optional<JsonError> bind_unbound(const Unbound& value, const Type& type, void* out);
 std::string write_document(const Type& type, const void* in, bool pretty);
 Value to_raw_value(const Type& type, const void* in);
 
@@ -125,6 +126,7 @@ template <> struct TypeOf<float> : Scalar<Kind::F32> {};
 template <> struct TypeOf<double> : Scalar<Kind::F64> {};
 template <> struct TypeOf<Uuid> : Scalar<Kind::Uuid> {};
 template <> struct TypeOf<Value> : Scalar<Kind::Value> {};
+template <> struct TypeOf<Unbound> : Scalar<Kind::Unbound> {};
 
 // Lists.
 template <class V> struct SeqOf {
@@ -309,6 +311,12 @@ template <class T> std::expected<T, JsonError> read_text(std::string_view text) 
 template <class T> std::expected<T, JsonError> from_value(const Value& value) {
   T out{};
   if (auto e = detail::bind_value(value, detail::type_v<T>, &out)) return std::unexpected(std::move(*e));
+  return out;
+}
+
+template <class T> std::expected<T, JsonError> Unbound::bind() const {
+  T out{};
+  if (auto e = detail::bind_unbound(*this, detail::type_v<T>, &out)) return std::unexpected(std::move(*e));
   return out;
 }
 

@@ -35,6 +35,12 @@ struct Content::Member {
 Value to_value(const Content& c);
 Content to_content(const Value& v);
 
+// The content an Unbound holds (null when it holds none), and the one way to fill it.
+struct UnboundAccess {
+  static const Content& content(const Unbound& u);
+  static void set(Unbound& u, Content c);
+};
+
 // Binds collected content into `out`; errors carry no position.
 bool bind_content(const Content& c, const Type& type, void* out, JsonError& error);
 

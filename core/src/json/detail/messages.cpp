@@ -149,7 +149,8 @@ std::string expecting(const Type& type) {
     case Kind::F32: return "f32";
     case Kind::F64: return "f64";
     case Kind::Uuid: return "a formatted UUID string";
-    case Kind::Value: return "any valid JSON value";
+    case Kind::Value:
+    case Kind::Unbound: return "any valid JSON value";
     case Kind::Seq: return "a sequence";
     case Kind::FixedArray:
       return fmt::format("an array of length {}", static_cast<const FixedArrayOps*>(type.ops)->size);
