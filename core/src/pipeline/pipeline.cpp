@@ -14,15 +14,14 @@ namespace tess::pipeline {
 
 namespace {
 
-constexpr std::uint64_t kMiB = 1024 * 1024;
-
+// The data folder may not exist yet (a first install): the volume that will hold it answers.
 Status check_free_space(const std::filesystem::path& data, std::string_view mode_id,
                         const FreeSpaceProbe& free_space) {
   auto record = instance::load_instance_record(data, mode_id);
   if (!record) return fail(record.error());
   const std::uint64_t need = *record ? kUpdateNeedMb : kFirstInstallNeedMb;
-  if (std::optional<std::uint64_t> free = free_space(data); free && *free / kMiB < need) {
-    return fail(error::DiskFull{need, *free / kMiB});
+  if (std::optional<std::uint64_t> free = system::free_space_mb(data, free_space); free && *free < need) {
+    return fail(error::DiskFull{need, *free});
   }
   return {};
 }

@@ -9,13 +9,12 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
-#include <optional>
 
 #include "error/core_error.hpp"
 #include "install/launch_description.hpp"
 #include "install/progress.hpp"
 #include "modes/records.hpp"
+#include "system/free_space.hpp"
 
 namespace tess::launcher {
 class Launcher;
@@ -28,8 +27,8 @@ namespace tess::pipeline {
 inline constexpr std::uint64_t kFirstInstallNeedMb = 1536;
 inline constexpr std::uint64_t kUpdateNeedMb = 256;
 
-// Bytes available on the volume holding a path; none when the system does not say.
-using FreeSpaceProbe = std::function<std::optional<std::uint64_t>(const std::filesystem::path&)>;
+// Bytes available on the volume holding an existing path; none when the system does not say.
+using FreeSpaceProbe = system::FreeBytesProbe;
 
 // The merged launch description of the mode, once the instance record names its game version. Fails with
 // `DiskFull` before any request when the volume is known to be short, with the first failing step's error

@@ -1,8 +1,14 @@
 #include "platform/system_facts.hpp"
 
+#include <fcntl.h>
+#include <sys/quota.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <sys/sysinfo.h>
 #include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 namespace tess::platform {
 
@@ -12,11 +18,37 @@ std::optional<std::uint64_t> physical_memory_bytes() {
   return static_cast<std::uint64_t>(info.totalram) * info.mem_unit;
 }
 
+namespace {
+
+// What the current user's block quota still allows on the file system of `fd`; none when no hard limit
+// applies (quotas off, no limit set, or a kernel without quotactl_fd).
+std::optional<std::uint64_t> quota_left(int fd) {
+#ifdef SYS_quotactl_fd
+  dqblk quota{};
+  if (::syscall(SYS_quotactl_fd, fd, QCMD(Q_GETQUOTA, USRQUOTA), ::getuid(), &quota) != 0) return std::nullopt;
+  if ((quota.dqb_valid & QIF_BLIMITS) == 0 || quota.dqb_bhardlimit == 0) return std::nullopt;
+  const std::uint64_t limit = static_cast<std::uint64_t>(quota.dqb_bhardlimit) * QIF_DQBLKSIZE;
+  return limit > quota.dqb_curspace ? limit - quota.dqb_curspace : 0;
+#else
+  (void)fd;
+  return std::nullopt;
+#endif
+}
+
+}  // namespace
+
 std::optional<std::uint64_t> free_space_bytes(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
   struct statvfs st {};
-  if (statvfs(path.c_str(), &st) != 0) return std::nullopt;
+  std::optional<std::uint64_t> free;
   // f_bavail leaves out the blocks reserved for root, as the space an ordinary user may fill.
-  return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
+  if (::fstatvfs(fd, &st) == 0) free = static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
+  if (free) {
+    if (std::optional<std::uint64_t> quota = quota_left(fd)) free = std::min(*free, *quota);
+  }
+  ::close(fd);
+  return free;
 }
 
 std::uint64_t now_ms() {

@@ -5,11 +5,15 @@
 namespace tess::system {
 
 std::optional<std::uint64_t> free_space_mb(const std::filesystem::path& path) {
+  return free_space_mb(path, platform::free_space_bytes);
+}
+
+std::optional<std::uint64_t> free_space_mb(const std::filesystem::path& path, const FreeBytesProbe& probe) {
   std::filesystem::path here = path;
   for (;;) {
     std::error_code ec;
     if (std::filesystem::exists(std::filesystem::status(here, ec))) {
-      std::optional<std::uint64_t> bytes = platform::free_space_bytes(here);
+      std::optional<std::uint64_t> bytes = probe(here);
       if (!bytes) return std::nullopt;
       return *bytes >> 20;
     }

@@ -295,5 +295,27 @@ TEST(InstallPipeline, TheDiskCheckRefusesBeforeAnyRequestWhenSpaceIsShort) {
   }
 }
 
+// A first install, before the data folder exists: the volume that will hold it is asked (the system's
+// probe answers only for existing paths), so a full disk refuses the install.
+TEST(InstallPipeline, TheDiskCheckAsksTheVolumeOfADataFolderNotMadeYet) {
+  NetworkRig rig;
+  std::filesystem::remove_all(rig.data);
+  std::vector<std::filesystem::path> asked;
+  const FreeSpaceProbe full_disk = [&](const std::filesystem::path& path) -> std::optional<std::uint64_t> {
+    asked.push_back(path);
+    if (!std::filesystem::exists(path)) return std::nullopt;
+    return std::uint64_t{100} * 1024 * 1024;
+  };
+  ProgressLog log;
+  auto result = install_instance(*rig.launcher, rig.mode, log.sink(), full_disk);
+  ASSERT_FALSE(result);
+  const auto* full = result.error().get_if<error::DiskFull>();
+  ASSERT_NE(full, nullptr) << core_error_display(result.error());
+  EXPECT_EQ(full->needed_mb, kFirstInstallNeedMb);
+  EXPECT_EQ(full->free_mb, 100u);
+  EXPECT_EQ(asked, std::vector<std::filesystem::path>{rig.dir.path()});
+  EXPECT_EQ(rig.net.server().total_count(), 0u);
+}
+
 }  // namespace
 }  // namespace tess::pipeline
