@@ -51,11 +51,10 @@ std::expected<bool, CommandError> mods_change_guard(const AppState& state, std::
 
 std::expected<void, CommandError> resync_mode_mods(App& app, const std::string& mode_id, bool running) {
   auto& launcher = *app.state.launcher;
-  const auto mark_pending = [&]() -> std::expected<void, CommandError> {
-    if (Status marked = mods::mark_mods_pending(launcher.data_dir(), mode_id); !marked) return refuse_core(marked.error());
-    return {};
-  };
-  if (running) return mark_pending();
+  // The change waits in mods.pending until a synchronisation applies it (the synchronisation removes the
+  // mark as its last step): this one, or the next launch when this one fails or the game runs.
+  if (Status marked = mods::mark_mods_pending(launcher.data_dir(), mode_id); !marked) return refuse_core(marked.error());
+  if (running) return {};
   auto mode = find_mode_for_mods(launcher, mode_id);
   if (!mode) return refuse(mode.error());
   auto progress = make_progress_sink(app, false);
@@ -63,7 +62,7 @@ std::expected<void, CommandError> resync_mode_mods(App& app, const std::string& 
   std::lock_guard guard(*instance_lock);
   // A play of the mode may have taken the slot (and even started the game) while this waited for the lock:
   // its jars are left alone, and the play or the next one applies the change.
-  if (app.state.slot.running_mode() == mode_id || app.state.slot.busy_mode() == mode_id) return mark_pending();
+  if (app.state.slot.running_mode() == mode_id || app.state.slot.busy_mode() == mode_id) return {};
   auto synced = mods::sync_mods(launcher, launcher.current_install_token(), mode->id, mode->minecraft, mode->client_mod,
                                 progress);
   if (!synced) return refuse_core(synced.error());

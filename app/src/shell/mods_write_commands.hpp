@@ -18,9 +18,9 @@ namespace tess::shell {
 
 // Whether this mode's game is running, or "busy" naming the mode an installation holds the slot for.
 std::expected<bool, CommandError> mods_change_guard(const AppState& state, std::string_view mode_id);
-// Applies what mods.json now holds: the mods.pending mark while the game runs (or once a play of the mode
-// holds the slot, checked again under the lock), else a synchronisation under the mode's instance lock with
-// "tess://progress" events.
+// Applies what mods.json now holds: the mods.pending mark, then, unless the game runs (or a play of the
+// mode holds the slot, checked again under the lock), a synchronisation under the mode's instance lock with
+// "tess://progress" events, which removes the mark when it ends well.
 std::expected<void, CommandError> resync_mode_mods(App& app, const std::string& mode_id, bool running);
 
 std::expected<InstallPlan, CommandError> mods_install(App& app, const std::string& mode_id, const std::string& project);

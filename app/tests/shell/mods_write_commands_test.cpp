@@ -111,7 +111,10 @@ TEST(ModsWriteCommands, AFailedResyncIsTheAnswerAndTheChangeStays) {
   const std::string answer = m.rig.call("mods_remove", R"({"modeId":"alpha","project":"P"})");
   EXPECT_EQ(answer.rfind(R"({"err":{)", 0), 0u) << answer;
   EXPECT_EQ(m.read("mods.json"), "{\n  \"schema\": 1,\n  \"mods\": []\n}");
-  EXPECT_FALSE(std::filesystem::exists(m.instance / "mods.pending"));
+  // The change waits for the next synchronisation (the next launch runs it), and the mods panel says so.
+  EXPECT_TRUE(std::filesystem::exists(m.instance / "mods.pending"));
+  const std::string overview = m.rig.call("mods_overview", R"({"modeId":"alpha"})");
+  EXPECT_NE(overview.find(R"("pending":true)"), std::string::npos) << overview;
   EXPECT_FALSE(m.rig.desktop.events_named("tess://progress").empty());
 }
 
