@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <utility>
 
 #include "build_settings/version.hpp"
@@ -143,6 +144,15 @@ bool sandbox_can_run() {
   return ran;
 }
 
+// Whether the machine has a GPU the web engine may draw with (a render node of the kernel's DRM).
+bool gpu_present() {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+    if (entry.path().filename().string().starts_with("renderD")) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 struct Window {
@@ -175,6 +185,9 @@ struct GtkDesktop::Impl {
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   int exit_code = 0;
   bool automation_view_handed = false;
+  // Without a GPU the engine's compositor draws every layer in software and keeps a picture of each, for
+  // several times the memory and CPU of drawing the page straight into the window, which looks the same.
+  const bool composited = gpu_present();
 
   Window* find(std::string_view label) const {
     for (const auto& w : windows) {
@@ -288,6 +301,7 @@ struct GtkDesktop::Impl {
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+    if (!composited) webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
     w->widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* win = GTK_WINDOW(w->widget);
