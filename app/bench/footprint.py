@@ -38,22 +38,19 @@ import argparse
 import hashlib
 import json
 import os
-import statistics
-import struct
 import subprocess
 import sys
 import tempfile
 import time
 import uuid
-import zlib
 
-from Xlib import X, XK, display, error as xerror
+from Xlib import X, XK, error as xerror
 from Xlib.ext import xtest
 from Xlib.protocol import event
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, '..', 'tests', 'e2e'))
-from harness import Tray, wait_for  # noqa: E402  (the stand-in tray of the end-to-end cases)
+from harness import Tray, XScreen, wait_for  # noqa: E402  (the stand-in tray and screen of the end-to-end cases)
 
 CATALOG = os.path.join(HERE, '..', '..', 'manifest', 'modes.json')
 BLANK = 0x120A10  # the main window's background, before the page paints
@@ -199,12 +196,11 @@ def show_cpu(label, pid, seconds):
 
 # ---- the X server --------------------------------------------------------------------------------
 
-class Screen:
+class Screen(XScreen):
     def __init__(self):
-        self.dpy = display.Display()
-        self.root = self.dpy.screen().root
-        self.atom = {name: self.dpy.intern_atom(name) for name in
-                     ('_NET_CLIENT_LIST', '_NET_WM_PID', '_NET_CLOSE_WINDOW', '_NET_WM_NAME', 'UTF8_STRING')}
+        super().__init__()
+        self.atom.update({name: self.dpy.intern_atom(name) for name in
+                          ('_NET_CLIENT_LIST', '_NET_CLOSE_WINDOW', '_NET_WM_NAME', 'UTF8_STRING')})
 
     def main_window(self, pid):
         """The launcher's main window ("Tessaly") when the window manager lists it, or None."""
@@ -237,20 +233,6 @@ class Screen:
             return out
         except xerror.XError:
             return None
-
-    def png(self, win, path):
-        """The whole window as a PNG."""
-        g = win.get_geometry()
-        data = memoryview(win.get_image(0, 0, g.width, g.height, X.ZPixmap, 0xFFFFFFFF).data)
-        rgb = bytearray(g.width * g.height * 3)
-        rgb[0::3], rgb[1::3], rgb[2::3] = data[2::4], data[1::4], data[0::4]
-        rows = b''.join(b'\0' + rgb[y * g.width * 3:(y + 1) * g.width * 3] for y in range(g.height))
-
-        def chunk(kind, body):
-            return struct.pack('>I', len(body)) + kind + body + struct.pack('>I', zlib.crc32(kind + body))
-        with open(path, 'wb') as f:
-            f.write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', g.width, g.height, 8, 2, 0, 0, 0))
-                    + chunk(b'IDAT', zlib.compress(bytes(rows), 6)) + chunk(b'IEND', b''))
 
     def click(self, win, point):
         """A press and release of the left button at `point` of the window, as a person makes it: the page

@@ -4,7 +4,6 @@ watcher and the loopback fake of every service (tools/fake_services).
 
 Waits poll with generous limits (a loaded two-core machine); nothing waits a fixed time.
 """
-import base64
 import json
 import os
 import socket
@@ -14,8 +13,11 @@ import sys
 import time
 import urllib.error
 import urllib.request
+import zlib
 
 import dbus
+from Xlib import X, display as xdisplay, error as xerror
+from Xlib.protocol import event
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 WATCHER = os.path.join(HERE, '..', '..', '..', 'tools', 'sni_watcher.py')
@@ -248,13 +250,23 @@ class Launcher:
             requestAnimationFrame(frame);'''))
 
     def screenshot(self, folder, name, settle=True):
-        """The viewport as a PNG in `folder`, once the page's animations have settled (unless the picture
-        is of something moving, such as a progress bar)."""
-        if settle:
-            self.settle()
-        png = base64.b64decode(self.call('GET', f'/session/{self.session}/screenshot'))
-        with open(os.path.join(folder, f'{name}.png'), 'wb') as f:
-            f.write(png)
+        """The current window as the X server shows it, as a PNG in `folder`, once the page's animations
+        have settled (unless the picture is of something moving, such as a progress bar). The picture is
+        read from the screen, not asked of the web engine: it is what a player sees, whichever way the
+        engine draws."""
+        screen = XScreen()
+        try:
+            win = wait_for('the window on the screen', lambda: screen.window_of(self.proc.pid, self.rect()))
+            screen.raise_window(win)
+            if settle:
+                self.settle()
+            screen.png(win, os.path.join(folder, f'{name}.png'))
+        finally:
+            screen.close()
+
+    def rect(self):
+        """The current window's place and size on the screen."""
+        return self.call('GET', f'/session/{self.session}/window/rect')
 
     def dialog(self, what):
         return wait_for(what, lambda: self.script('return document.querySelector("[role=dialog]")'))
@@ -408,6 +420,65 @@ def window_icon_sizes(title):
             at += 2 + width * height
         return sizes
     raise AssertionError(f'no window titled {title}')
+
+
+class XScreen:
+    """The X server the windows are shown on, read as a player's eyes would."""
+
+    def __init__(self):
+        self.dpy = xdisplay.Display()
+        self.root = self.dpy.screen().root
+        self.atom = {name: self.dpy.intern_atom(name) for name in
+                     ('_NET_CLIENT_LIST_STACKING', '_NET_WM_PID', '_NET_ACTIVE_WINDOW')}
+
+    def close(self):
+        self.dpy.close()
+
+    def clients(self):
+        """The windows the window manager shows, bottom first."""
+        listed = self.root.get_full_property(self.atom['_NET_CLIENT_LIST_STACKING'], X.AnyPropertyType)
+        return [self.dpy.create_resource_object('window', wid) for wid in (listed.value if listed else [])]
+
+    def window_of(self, pid, rect):
+        """The viewable window of process `pid` with the size of `rect`, the nearest to its place, or None."""
+        found = []
+        for win in self.clients():
+            try:
+                owner = win.get_full_property(self.atom['_NET_WM_PID'], X.AnyPropertyType)
+                if not owner or owner.value[0] != pid or win.get_attributes().map_state != X.IsViewable:
+                    continue
+                g = win.get_geometry()
+                at = self.root.translate_coords(win, 0, 0)
+            except xerror.XError:
+                continue
+            if (g.width, g.height) == (rect['width'], rect['height']):
+                found.append((abs(at.x - rect['x']) + abs(at.y - rect['y']), win))
+        return min(found, key=lambda f: f[0])[1] if found else None
+
+    def raise_window(self, win):
+        """Brings `win` above the other windows (as a click on its task bar entry would), so that nothing
+        covers it in the picture."""
+        if self.clients()[-1:] == [win]:
+            return
+        self.root.send_event(event.ClientMessage(window=win, client_type=self.atom['_NET_ACTIVE_WINDOW'],
+                                                 data=(32, [2, X.CurrentTime, 0, 0, 0])),
+                             event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+        self.dpy.flush()
+        wait_for('the window on top', lambda: self.clients()[-1:] == [win], 30)
+
+    def png(self, win, path):
+        """The whole window as a PNG."""
+        g = win.get_geometry()
+        data = memoryview(win.get_image(0, 0, g.width, g.height, X.ZPixmap, 0xFFFFFFFF).data)
+        rgb = bytearray(g.width * g.height * 3)
+        rgb[0::3], rgb[1::3], rgb[2::3] = data[2::4], data[1::4], data[0::4]
+        rows = b''.join(b'\0' + rgb[y * g.width * 3:(y + 1) * g.width * 3] for y in range(g.height))
+
+        def chunk(kind, body):
+            return struct.pack('>I', len(body)) + kind + body + struct.pack('>I', zlib.crc32(kind + body))
+        with open(path, 'wb') as f:
+            f.write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', g.width, g.height, 8, 2, 0, 0, 0))
+                    + chunk(b'IDAT', zlib.compress(bytes(rows), 6)) + chunk(b'IEND', b''))
 
 
 def output_folder(case):
