@@ -7,8 +7,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "fs/data_dir.hpp"
 #include "fs/read_file.hpp"
-#include "fs/write_atomic.hpp"
 #include "install/asset_records.hpp"
 #include "install/layout.hpp"
 #include "install/marker.hpp"
@@ -66,7 +66,7 @@ Status ensure_assets(const net::NetContext& ctx, const std::filesystem::path& da
   auto items = object_downloads(data, endpoints, *index);
   if (!items) return fail(items.error());
   if (Status ok = net::download_all(ctx, *items, files_progress(progress)); !ok) return ok;
-  return fs::write_atomic(marker, ref.sha1);
+  return write_marker(marker, ref.sha1, fs::assets_dir(data));
 }
 
 Status forget_asset_markers(const std::filesystem::path& data) {

@@ -1,7 +1,9 @@
 #include "install/marker.hpp"
 
 #include "fs/read_file.hpp"
+#include "fs/write_atomic.hpp"
 #include "json/detail/utf8.hpp"
+#include "platform/files.hpp"
 
 namespace tess::install {
 
@@ -29,6 +31,11 @@ std::optional<std::string> read_marker_text(const std::filesystem::path& file) {
   }
   if (begin >= end) return std::string();
   return std::string(text.substr(begin, end - begin));
+}
+
+Status write_marker(const std::filesystem::path& file, std::string_view text, const std::filesystem::path& covered) {
+  if (Status flushed = platform::flush_volume(covered); !flushed) return flushed;
+  return fs::write_atomic(file, text);
 }
 
 }  // namespace tess::install

@@ -11,7 +11,6 @@
 #include "fs/data_dir.hpp"
 #include "fs/read_file.hpp"
 #include "fs/safe_path.hpp"
-#include "fs/write_atomic.hpp"
 #include "install/marker.hpp"
 #include "java/records.hpp"
 #include "log/log.hpp"
@@ -175,7 +174,7 @@ Status install_runtime(const net::NetContext& ctx, const path& data, const path&
   }
   if (Status inside = remove_links_leading_out(root, plan->links); !inside) return inside;
   if (!placed) return placed;
-  return fs::write_atomic(runtime / kMarkerName, entry.version.name);
+  return install::write_marker(runtime / kMarkerName, entry.version.name, runtime);
 }
 
 }  // namespace

@@ -28,6 +28,10 @@ using FileContent = std::function<Status(const WriteBytes& write)>;
 Status replace_file_durably(const std::filesystem::path& target, const std::filesystem::path& temp,
                             const FileContent& content);
 
+// Pushes to the disk everything written so far on the volume that holds `folder`: the bytes of its files,
+// their names and links alike. Thousands of freshly written files cost one call.
+Status flush_volume(const std::filesystem::path& folder);
+
 // The file's bytes, or the system's error number.
 std::expected<std::string, int> read_whole_file(const std::filesystem::path& path);
 

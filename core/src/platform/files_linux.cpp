@@ -63,6 +63,16 @@ Status replace_file_durably(const std::filesystem::path& target, const std::file
   return flush_folder(folder.empty() ? std::filesystem::path(".") : folder);
 }
 
+Status flush_volume(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return fail(io_error(folder, errno));
+  const int rc = ::syncfs(fd);
+  const int err = errno;
+  ::close(fd);
+  if (rc != 0) return fail(io_error(folder, err));
+  return {};
+}
+
 std::expected<std::string, int> read_whole_file(const std::filesystem::path& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(errno);

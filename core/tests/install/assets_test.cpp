@@ -8,6 +8,7 @@
 #include "install/assets.hpp"
 #include "install/layout.hpp"
 #include "install/support.hpp"
+#include "support/page_cache.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tess::install {
@@ -73,6 +74,19 @@ TEST(Assets, TheMarkerVouchesOnlyForItsIndexInTheSameLetterCase) {
       EXPECT_EQ(test::read_file(a.marker()), sha1);
     }
     a.vendor.restore(a.vendor.asset_object_path(1));
+  }
+}
+
+// Later runs trust the marker and never look at the objects again, so they reach the disk before it does.
+TEST(Assets, TheObjectsReachTheDiskBeforeTheMarkerVouchesForThem) {
+  Assets a;
+  std::filesystem::create_directories(a.data);
+  if (!tess::test::flushes_are_visible(a.data)) GTEST_SKIP() << "this kernel or file system does not show flushes";
+  ASSERT_TRUE(a.ensure());
+  ASSERT_TRUE(std::filesystem::exists(a.marker()));
+  for (std::size_t i = 0; i < 10; ++i) {
+    const auto object = a.data / "shared/assets/objects" / a.vendor.asset_object_path(i).substr(1);
+    EXPECT_EQ(tess::test::unwritten_pages(object), 0u) << object;
   }
 }
 

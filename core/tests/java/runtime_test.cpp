@@ -13,6 +13,7 @@
 #include "java/runtime.hpp"
 #include "net/download.hpp"
 #include "support/log_capture.hpp"
+#include "support/page_cache.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tess::java {
@@ -101,6 +102,22 @@ TEST(JavaRuntime, InstallsFilesModesAndLinksThenTrustsTheMarker) {
   ASSERT_TRUE(r.ensure(quiet));
   EXPECT_EQ(r.server.total_count(), before + 1);
   EXPECT_TRUE(quiet.json().empty());
+}
+
+// Later runs trust the marker and never look at the runtime's files again, so they reach the disk first.
+TEST(JavaRuntime, TheFilesReachTheDiskBeforeTheMarkerVouchesForThem) {
+  Runtime r;
+  std::filesystem::create_directories(r.data);
+  if (!tess::test::flushes_are_visible(r.data)) GTEST_SKIP() << "this kernel or file system does not show flushes";
+  ASSERT_TRUE(r.ensure());
+  ASSERT_TRUE(std::filesystem::exists(r.marker()));
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(r.folder())) {
+    if (!entry.is_regular_file() || entry.is_symlink()) continue;
+    ++files;
+    EXPECT_EQ(tess::test::unwritten_pages(entry.path()), 0u) << entry.path();
+  }
+  EXPECT_GE(files, 6u);
 }
 
 TEST(JavaRuntime, ANewBuildUpdatesInPlaceAndAFailureKeepsTheOldMarker) {
