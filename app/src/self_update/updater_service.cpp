@@ -1,5 +1,7 @@
 #include "self_update/updater_service.hpp"
 
+#include "shell/command_errors.hpp"
+
 namespace tess::self_update {
 
 void UpdaterService::check(desktop::Reply reply) {
@@ -23,7 +25,7 @@ void UpdaterService::download_and_install(const std::string& window_label, deskt
     const auto installed = updater_.download_and_install(ctx_, update, [&](const DownloadEvent& event) {
       windows_.emit(kDownloadEvent, download_event_json(event), label);
     });
-    if (!installed) return reply.text(core_error_display(installed.error()));
+    if (!installed) return reply.error(shell::command_error_from_core(installed.error()));
     reply.value("null");
   });
 }

@@ -13,18 +13,18 @@ from harness import Fake, expect, output_folder, wait_for
 AUTOSTART = 'config/autostart/com.tessaly.launcher.desktop'
 
 
-def build_version(program):
-    """The version a build of the launcher was made as (its user agent names it)."""
-    with open(program, 'rb') as f:
-        found = re.search(rb'TessLauncher/(\d+)\.(\d+)\.(\d+)\x00', f.read())
-    expect(found, f'no version in {program}')
+def build_version(binary):
+    """The version a build of the launcher was made as (the build's generated version source names it)."""
+    source = os.path.join(os.path.dirname(binary), os.pardir, 'core', 'generated', 'build_settings', 'version.cpp')
+    with open(source) as f:
+        found = re.search(r'return "(\d+)\.(\d+)\.(\d+)";', f.read())
+    expect(found, f'no version in {source}')
     return tuple(int(n) for n in found.groups())
 
 
-def newer_build(program, out):
-    """A copy of `program` made as a newer version: every text of its version, padded to its length,
-    names the next one. Gives that version."""
-    old = build_version(program)
+def newer_build(program, out, old):
+    """A copy of `program`, made as version `old`, made as a newer version: every text of its version,
+    padded to its length, names the next one. Gives that version."""
     old_text = '.'.join(map(str, old)).encode()
     for candidate in ((old[0], old[1], old[2] + 1), (old[0], old[1] + 1, 0), (old[0] + 1, 0, 0)):
         new_text = '.'.join(map(str, candidate)).encode()
@@ -70,8 +70,9 @@ def case_self_update(root, binary):
     # Without its debugging sections the build downloads in a few seconds.
     subprocess.run(['objcopy', '--strip-debug', binary, program], check=True)
     release = os.path.join(root, 'release')
-    version = newer_build(program, release)
-    running = '.'.join(map(str, build_version(program)))
+    made_as = build_version(binary)
+    version = newer_build(program, release, made_as)
+    running = '.'.join(map(str, made_as))
     forged = '9.9.9'
     fake = Fake(root, release=release)
     app = None
