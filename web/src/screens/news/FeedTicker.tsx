@@ -1,6 +1,7 @@
 // The network's latest events in the top right corner: pills that arrive one by one and rotate.
 import { UsersRound } from 'lucide-react';
 import { AnimatePresence, motion } from 'motion/react';
+import { useState } from 'react';
 import { avatar_url_for_uuid } from '../../api/helpers';
 import type { FeedEntry } from '../../api/types';
 import { use_reduced_motion } from '../../components/reduced_motion';
@@ -8,10 +9,20 @@ import { use_launcher_store } from '../../store/launcher_store';
 import { feed_entry_parts, feed_entry_tooltip } from './feed_text';
 import { use_feed_rotation } from './feed_rotation';
 
-function FeedAvatar({ entry }: { entry: FeedEntry }) {
+// A head that cannot be fetched (offline, unknown player) falls back to the generic figure, never a broken picture.
+export function FeedAvatar({ entry }: { entry: FeedEntry }) {
   const key = entry.uuid ?? entry.player;
-  if (!key) return <UsersRound size={14} className="size-5 shrink-0 p-0.5 text-[var(--ink-3)]" />;
-  return <img alt="" src={avatar_url_for_uuid(key, 32)} className="size-5 shrink-0 rounded-full" style={{ imageRendering: 'pixelated' }} />;
+  const [failed, set_failed] = useState(false);
+  if (!key || failed) return <UsersRound size={14} className="size-5 shrink-0 p-0.5 text-[var(--ink-3)]" />;
+  return (
+    <img
+      alt=""
+      src={avatar_url_for_uuid(key, 32)}
+      className="size-5 shrink-0 rounded-full"
+      style={{ imageRendering: 'pixelated' }}
+      onError={() => set_failed(true)}
+    />
+  );
 }
 
 function Pill({ entry, still }: { entry: FeedEntry; still: boolean }) {
