@@ -1,4 +1,4 @@
-// The keyring layer and the data key against a real Secret Service (see test-wrapper.sh).
+// The keyring layer and the data key against a real Secret Service (see tests/support/keyring-session.sh).
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// The secrets store against a real keyring (see test-wrapper.sh) and real files.
+// The secrets store against a real keyring (see tests/support/keyring-session.sh) and real files.
 
 #include "accounts/secrets.hpp"
 

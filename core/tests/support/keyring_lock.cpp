@@ -10,7 +10,7 @@ namespace {
 
 constexpr const char* kBus = "org.freedesktop.secrets";
 constexpr const char* kService = "/org/freedesktop/secrets";
-constexpr std::string_view kPassword = "tess-test-keyring";  // the one test-wrapper.sh unlocks with
+constexpr std::string_view kPassword = "tess-test-keyring";  // the one keyring-session.sh unlocks with
 
 // Calls a method of the keyring daemon; empty when it answered, else its error.
 std::string call(GDBusConnection* bus, const char* interface, const char* method, GVariant* args,

@@ -1,5 +1,5 @@
 #pragma once
-// Locking and unlocking the default collection of the test keyring (the session of test-wrapper.sh), as a
+// Locking and unlocking the default collection of the test keyring (the session of keyring-session.sh), as a
 // desktop does when the session locks. Unlocking uses the wrapper's password and the keyring daemon's own
 // interface for it, so no prompt is involved.
 

@@ -7,7 +7,7 @@ set -eu
 
 for tool in dbus-run-session gnome-keyring-daemon gdbus; do
   if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "test-wrapper: $tool is missing; scripts/setup installs it" >&2
+    echo "keyring-session: $tool is missing; scripts/setup installs it" >&2
     exit 1
   fi
 done
@@ -28,7 +28,7 @@ env -u DBUS_SESSION_BUS_ADDRESS -u DISPLAY -u WAYLAND_DISPLAY TESS_KEYRING_HOME=
   keyring=$!
   unset TESS_KEYRING_HOME
   if ! gdbus wait --session --timeout 30 org.freedesktop.secrets; then
-    echo "test-wrapper: the keyring did not come up" >&2
+    echo "keyring-session: the keyring did not come up" >&2
     kill "$keyring" 2>/dev/null
     exit 1
   fi
@@ -36,5 +36,5 @@ env -u DBUS_SESSION_BUS_ADDRESS -u DISPLAY -u WAYLAND_DISPLAY TESS_KEYRING_HOME=
   "$@" || status=$?
   kill "$keyring" 2>/dev/null
   wait "$keyring" 2>/dev/null || true
-  exit "$status"' test-wrapper "$@" || status=$?
+  exit "$status"' keyring-session "$@" || status=$?
 exit "$status"

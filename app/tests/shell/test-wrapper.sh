@@ -1,1 +1,0 @@
-../../../core/tests/accounts/test-wrapper.sh

@@ -1,1 +1,0 @@
-../accounts/test-wrapper.sh
