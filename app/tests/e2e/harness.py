@@ -6,6 +6,7 @@ Waits poll with generous limits (a loaded two-core machine); nothing waits a fix
 """
 import json
 import os
+import random
 import socket
 import struct
 import subprocess
@@ -31,9 +32,19 @@ NEXT_VERSION = os.environ.get('TESS_NEXT_VERSION', '')
 
 
 def free_port():
-    with socket.socket() as s:
-        s.bind(('127.0.0.1', 0))
-        return s.getsockname()[1]
+    """A free port below the kernel's range for outgoing connections: a port of that range, free when checked,
+    can be taken as the source port of one of the launcher's own connections before the program that is to
+    listen on it does."""
+    with open('/proc/sys/net/ipv4/ip_local_port_range') as f:
+        first_outgoing = int(f.read().split()[0])
+    while True:
+        port = random.randrange(10000, first_outgoing)
+        with socket.socket() as s:
+            try:
+                s.bind(('127.0.0.1', port))
+            except OSError:
+                continue
+            return port
 
 
 def wait_for(what, check, timeout=60.0):
