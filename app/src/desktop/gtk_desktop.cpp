@@ -153,6 +153,12 @@ bool gpu_present() {
   return false;
 }
 
+// Without a GPU the views draw the page in software (see `composited`), so WebKit's DMA-BUF renderer,
+// which hands GPU buffers from the web process to the window, is never used; left on, it starts the
+// software GL driver in the launcher to learn which buffers it could take, and keeps that driver's
+// threads and memory for the program's life. WebKit reads the setting when it starts a web process.
+void no_gpu_buffer_sharing() { g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE); }
+
 }  // namespace
 
 struct Window {
@@ -590,6 +596,7 @@ struct GtkDesktop::Impl {
 GtkDesktop::GtkDesktop(DesktopOptions options) : impl_(std::make_unique<Impl>()) {
   impl_->self = this;
   impl_->options = std::move(options);
+  if (!impl_->composited) no_gpu_buffer_sharing();
   impl_->make_app_context();
 }
 
