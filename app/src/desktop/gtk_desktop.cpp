@@ -2,6 +2,7 @@
 
 #include <glib.h>
 #include <gtk/gtk.h>
+#include <malloc.h>
 #include <spdlog/spdlog.h>
 #include <sys/random.h>
 #include <webkit2/webkit2.h>
@@ -158,6 +159,10 @@ bool gpu_present() {
 // software GL driver in the launcher to learn which buffers it could take, and keeps that driver's
 // threads and memory for the program's life. WebKit reads the setting when it starts a web process.
 void no_gpu_buffer_sharing() { g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE); }
+
+// Returns the heap's free pages to the system: the launcher's own work comes in bursts (start-up, a
+// shown window) and then rests for hours in the tray.
+void give_back_free_heap() { malloc_trim(0); }
 
 }  // namespace
 
@@ -341,6 +346,7 @@ struct GtkDesktop::Impl {
     g_signal_connect(w->view, "button-press-event", G_CALLBACK(on_press), raw);
     g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_policy), raw);
     g_signal_connect(w->view, "load-changed", G_CALLBACK(on_load), raw);
+    if (app) g_signal_connect(w->view, "load-changed", G_CALLBACK(on_app_loaded), raw);
     g_signal_connect(w->view, "create", G_CALLBACK(on_create), raw);
     if (!app) g_signal_connect(w->view, "load-failed", G_CALLBACK(on_load_failed), raw);
     windows.push_back(std::move(w));
@@ -396,6 +402,12 @@ struct GtkDesktop::Impl {
     spdlog::warn("tess_launcher_lib::desktop: navigation of window {} to {} refused", w->label, origin);
     webkit_web_view_stop_loading(view);
     if (w->app) webkit_web_view_load_uri(view, w->home.c_str());  // back to its own page, bridge and all
+  }
+
+  // Once the application page has loaded, the start-up's largest allocations (the page's files, unpacked
+  // for the engine) are freed.
+  static void on_app_loaded(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+    if (event == WEBKIT_LOAD_FINISHED) give_back_free_heap();
   }
 
   // A remote page that cannot load shows the launcher's own French page instead of the engine's error. A
@@ -637,6 +649,7 @@ void GtkDesktop::show(std::string_view label) {
 
 void GtkDesktop::hide(std::string_view label) {
   if (Window* w = impl_->find(label)) gtk_widget_hide(w->widget);
+  give_back_free_heap();
 }
 
 void GtkDesktop::unminimize(std::string_view label) {
