@@ -240,9 +240,8 @@ struct GtkDesktop::Impl {
   void make_app_context() {
     WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
         "base-data-directory", options.data_dir.c_str(), "base-cache-directory", options.cache_dir.c_str(), nullptr);
-    app_context = webkit_web_context_new_with_website_data_manager(data);
+    app_context = new_context(data);
     g_object_unref(data);
-    lock_down(app_context);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(app_context);
     webkit_security_manager_register_uri_scheme_as_secure(security, "app");
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "app");
@@ -262,9 +261,8 @@ struct GtkDesktop::Impl {
       const auto cache = options.cache_dir / "web-pages";
       WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
           "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
-      web_context = webkit_web_context_new_with_website_data_manager(manager);
+      web_context = new_context(manager);
       g_object_unref(manager);
-      lock_down(web_context);
     }
     return web_context;
   }
@@ -458,10 +456,23 @@ struct GtkDesktop::Impl {
     webkit_download_cancel(download);
   }
 
-  // Every context: downloads refused, and its web processes in WebKit's sandbox where it can run.
-  void lock_down(WebKitWebContext* context) const {
+  // Every context: downloads refused, its web processes in WebKit's sandbox where it can run, and their
+  // memory given back as they free it. WebKit's own thresholds (a third and a half of up to 3 GB) are made
+  // for a browser's tabs and never come into play for one small page: here a web process holding more
+  // than 30 MB drops what it can rebuild (caches, the free pages of its allocators) at each check, every
+  // 10 s; only past 90 MB does it also throw away its compiled code and collect at once.
+  WebKitWebContext* new_context(WebKitWebsiteDataManager* manager) const {
+    WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(pressure, 100);
+    webkit_memory_pressure_settings_set_conservative_threshold(pressure, 0.3);
+    webkit_memory_pressure_settings_set_strict_threshold(pressure, 0.9);
+    webkit_memory_pressure_settings_set_poll_interval(pressure, 10);
+    auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
+                                                    "memory-pressure-settings", pressure, nullptr));
+    webkit_memory_pressure_settings_free(pressure);
     webkit_web_context_set_sandbox_enabled(context, sandbox ? TRUE : FALSE);
     g_signal_connect(context, "download-started", G_CALLBACK(on_download), nullptr);
+    return context;
   }
 
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
