@@ -1,30 +1,27 @@
 // The selected mode's art behind the whole window, cross-fading between modes, with a slow
 // parallax that follows the pointer.
 import { AnimatePresence, motion, useSpring } from 'motion/react';
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import type { ModeArt } from '../../api/types';
 import { use_reduced_motion } from '../../components/reduced_motion';
 import { use_launcher_store } from '../../store/launcher_store';
 import { use_drift } from './drift';
 import { resolve_mode_art } from './mode_art';
+import { soft_blob } from './soft_blob';
 
 const PARALLAX_SPRING = { stiffness: 30, damping: 20 };
 
 function AuroraBlob({ colour, index, still }: { colour: string; index: number; still: boolean }) {
   const blob = useRef<HTMLDivElement>(null);
   use_drift(blob, { x: 40 - 30 * index, y: -30 + 18 * index, seconds: 26 + 8 * index }, still);
+  const width = 900 - 160 * index;
+  const height = 700 - 120 * index;
+  const background = useMemo(() => soft_blob(colour, width, height), [colour, width, height]);
   return (
     <div
       ref={blob}
       className="absolute rounded-full"
-      style={{
-        width: 900 - 160 * index,
-        height: 700 - 120 * index,
-        left: `${18 + 28 * index}%`,
-        top: `${-10 + 22 * index}%`,
-        background: `radial-gradient(closest-side, ${colour}55, transparent 70%)`,
-        filter: 'blur(40px)',
-      }}
+      style={{ width, height, left: `${18 + 28 * index}%`, top: `${-10 + 22 * index}%`, background }}
     />
   );
 }
