@@ -18,7 +18,10 @@ Cases:
              CPU while hidden; then "Ouvrir Tessaly" from the tray: time to the window mapped and painted.
   backdrops  each mode of the rail selected in turn: CPU while nothing happens with its backdrop shown;
              then the window closed to the tray on the last animated backdrop: CPU while hidden.
-  soak       modes switched and dialogs opened for the soak time: private memory at each minute, growth.
+  soak       modes switched and dialogs opened for the soak time, with the catalog's art in the art cache
+             (pictures of the real art's size and format, in each mode's tint: the page decodes and draws
+             them as it does for a player): private memory at each minute and once every mode was shown;
+             growth (total and dirty) from the start and from that moment.
   screens    pictures of the main screen and of each dialog the soak opens (with --shots).
 
 Private memory is the unique set size (Private_Clean + Private_Dirty of /proc/PID/smaps_rollup) of the
@@ -38,12 +41,14 @@ import argparse
 import hashlib
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
 import time
 import uuid
 
+from PIL import Image
 from Xlib import X, XK, error as xerror
 from Xlib.ext import xtest
 from Xlib.protocol import event
@@ -53,6 +58,8 @@ sys.path.insert(0, os.path.join(HERE, '..', 'tests', 'e2e'))
 from harness import Tray, XScreen, wait_for  # noqa: E402  (the stand-in tray and screen of the end-to-end cases)
 
 CATALOG = os.path.join(HERE, '..', '..', 'manifest', 'modes.json')
+SERVICE_ROOT = 'https://launcher.tessaly.invalid/v1/'  # the launcher service of a build made without settings
+ART_SIZES = {'icon': (256, 256), 'logo': (640, 160), 'backdrop': (1920, 1080)}  # pixels of each kind of picture
 BLANK = 0x120A10  # the main window's background, before the page paints
 TOLERANCE = 30  # the summed difference of the three channels under which two pixels match
 ROW_STEP, COLUMN_STEP = 16, 8  # the sampling grid of the window's picture
@@ -183,7 +190,7 @@ def show_memory(label, pid):
     foreign = foreign_web_engines(pid)
     note = f'   [{foreign} other web engine processes on the machine]' if foreign else ''
     print(f'{label:<28} total {total:6.1f} MB, dirty {dirty:6.1f} MB   ({parts}){note}', flush=True)
-    return total
+    return total, dirty
 
 
 def show_cpu(label, pid, seconds):
@@ -339,13 +346,39 @@ def offline_account(name):
     return str(uuid.UUID(bytes=bytes(digest)))
 
 
-class Launcher:
-    """One launcher process with its own data folders holding one offline account."""
+def mode_art_cache(workdir):
+    """An art cache holding a picture for every art address of the catalog, as if the launcher had downloaded
+    them, so that the page decodes and draws each mode's icon, logo and backdrop as it does for a player:
+    pictures of the real art's size and format, blending the mode's two tint colours from top to bottom.
+    Made once in `workdir`, copied into each launcher's data folder."""
+    folder = os.path.join(workdir, 'art')
+    if os.path.isdir(folder):
+        return folder
+    os.makedirs(folder)
+    for mode in catalog_modes():
+        art = mode['art']
+        pictures = {'icon': art['icon'], 'logo': art.get('logo'), 'backdrop': art['backdrop'].get('src')}
+        for kind, path in pictures.items():
+            if path is None:
+                continue
+            size = ART_SIZES[kind]
+            top, bottom = (Image.new('RGB', size, colour) for colour in art['tint'])
+            blend = Image.linear_gradient('L').resize(size, Image.BILINEAR)
+            name = hashlib.sha1((SERVICE_ROOT + path).encode()).hexdigest() + os.path.splitext(path)[1]
+            Image.composite(bottom, top, blend).save(os.path.join(folder, name))
+    return folder
 
-    def __init__(self, binary, workdir, args=()):
+
+class Launcher:
+    """One launcher process with its own data folders holding one offline account and, with `art`, the
+    catalog's art."""
+
+    def __init__(self, binary, workdir, args=(), art=False):
         self.root = tempfile.mkdtemp(prefix='launcher-', dir=workdir)
         data = os.path.join(self.root, 'data', 'TessLauncher')
         os.makedirs(data)
+        if art:
+            shutil.copytree(mode_art_cache(workdir), os.path.join(data, 'cache', 'art'))
         os.makedirs(os.path.join(self.root, 'run'), mode=0o700)
         account = offline_account('Bench_01')
         with open(os.path.join(data, 'accounts.json'), 'w') as f:
@@ -465,26 +498,35 @@ def case_backdrops(opts, screen):
 
 def case_soak(opts, screen):
     """Switches modes and opens the dialogs (settings, account menu, the install wizard) one after the
-    other for the soak time, Escape closing each."""
-    app = Launcher(opts.binary, opts.workdir)
+    other for the soak time, Escape closing each, with the catalog's art shown."""
+    app = Launcher(opts.binary, opts.workdir, art=True)
     try:
         win, _, _ = watch_start(screen, app.pid, app.started)
         start = show_memory('soak: at 0 min', app.pid)
-        highest, actions, unchanged = start, 0, 0
+        highest, actions, unchanged, rounds, warm = start, 0, 0, 0, None
         began, next_minute = time.monotonic(), 1
         tiles = len(mode_names())
         while time.monotonic() - began < opts.soak:
+            # The tiles are taken four apart, so seven rounds select every mode once.
             for point in [TILE(actions % tiles), SETTINGS, ACCOUNT, INSTALL]:
                 changed = act(screen, win, lambda: screen.click(win, point))
                 act(screen, win, lambda: screen.key('Escape'))
                 actions += 1
                 unchanged += 0 if changed else 1
+            rounds += 1
+            if rounds == tiles:
+                warm = show_memory('soak: every mode shown', app.pid)
             if time.monotonic() - began >= 60 * next_minute:
-                highest = max(highest, show_memory(f'soak: at {next_minute} min', app.pid))
+                now = show_memory(f'soak: at {next_minute} min', app.pid)
+                highest = tuple(map(max, highest, now))
                 next_minute += 1
         end = show_memory('soak: at the end', app.pid)
-        print(f'soak: {actions} actions ({unchanged} changed nothing on the screen), growth {end - start:+.1f} MB,'
-              f' highest {highest - start:+.1f} MB', flush=True)
+        growth = lambda since: f'{end[0] - since[0]:+.1f} MB, dirty {end[1] - since[1]:+.1f} MB'  # noqa: E731
+        print(f'soak: {actions} actions ({unchanged} changed nothing on the screen)', flush=True)
+        rise = f'{highest[0] - start[0]:+.1f} MB, dirty {highest[1] - start[1]:+.1f} MB'
+        print(f'soak: growth {growth(start)}; highest {rise}', flush=True)
+        if warm is not None:
+            print(f'soak: growth since every mode was shown {growth(warm)}', flush=True)
         if opts.shots:
             screen.png(win, os.path.join(opts.shots, 'after-soak.png'))
     finally:
