@@ -1,14 +1,21 @@
 #!/usr/bin/python3
 """Footprint and responsiveness of a built launcher, measured from outside the program.
 
-    app/bench/footprint BINARY [--idle S] [--hidden S] [--soak S] [--shots DIR] [CASE ...]
+    app/bench/footprint BINARY [--offline | --fakes PROGRAM] [--idle S] [--hidden S] [--soak S] [--shots DIR]
+                           [CASE ...]
 
 Run it through ./footprint, which gives it a private session bus and X server. It builds nothing: measure
-the release build (`cmake --preset release && cmake --build --preset release`, BINARY
-build/release/app/tess-launcher). Each case starts the launcher with fresh data folders that hold one
-offline account (so the main screen shows, not the first-run dialog), beside a window manager and the
-stand-in tray (tools/sni_watcher.py); the machine's network is whatever it is (the services' addresses of a
-build made without settings do not resolve).
+the `profile` build (`cmake --preset profile && cmake --build --preset profile`, BINARY
+build/profile/app/tess-launcher), optimised as the release and with the test hooks. Each case starts the
+launcher with fresh data folders that hold one offline account (so the main screen shows, not the first-run
+dialog), beside a window manager and the stand-in tray (tools/sni_watcher.py).
+
+By default every service answers: the loopback fakes (tools/fake_services, built beside BINARY, or
+PROGRAM) are started once for the run and the launcher is started with "--test-endpoints=" their endpoints
+file, so the catalog, the player counts, the Discord count, the feed and the news are shown as for a player
+whose network works. With --offline no fake is started and the launcher reaches whatever the machine's
+network gives (the services of a build made without settings do not resolve): the services are down, and
+a release build can be measured too.
 
 Cases:
   minimized  started with "--minimized" into the tray: private memory after the idle time, CPU while hidden.
@@ -55,10 +62,10 @@ from Xlib.protocol import event
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, '..', 'tests', 'e2e'))
-from harness import Tray, XScreen, wait_for  # noqa: E402  (the stand-in tray and screen of the end-to-end cases)
+from harness import Fake, Tray, XScreen, read_endpoints, wait_for  # noqa: E402  (shared with the end-to-end cases)
 
 CATALOG = os.path.join(HERE, '..', '..', 'manifest', 'modes.json')
-SERVICE_ROOT = 'https://launcher.tessaly.invalid/v1/'  # the launcher service of a build made without settings
+SERVICE_ROOT = 'https://launcher.tessaly.invalid/'  # the launcher service of a build made without settings
 ART_SIZES = {'icon': (256, 256), 'logo': (640, 160), 'backdrop': (1920, 1080)}  # pixels of each kind of picture
 BLANK = 0x120A10  # the main window's background, before the page paints
 TOLERANCE = 30  # the summed difference of the three channels under which two pixels match
@@ -346,7 +353,21 @@ def offline_account(name):
     return str(uuid.UUID(bytes=bytes(digest)))
 
 
-def mode_art_cache(workdir):
+def art_addresses(mode, fakes):
+    """The addresses of a mode's icon, logo and backdrop (None where it has none) in the catalog the launcher
+    reads: the network's, or the fakes' (which serve their own pictures under their own names, and no
+    logo)."""
+    art = mode['art']
+    if fakes is None:
+        pictures = {'icon': art['icon'], 'logo': art.get('logo'), 'backdrop': art['backdrop'].get('src')}
+        return {kind: path and f'{SERVICE_ROOT}v1/{path}' for kind, path in pictures.items()}
+    root = read_endpoints(fakes.endpoints)['launcher_service']
+    image = art['backdrop']['kind'] == 'image'
+    return {'icon': f'{root}v1/art/{mode["id"]}-icon.png', 'logo': None,
+            'backdrop': f'{root}v1/art/{mode["id"]}-backdrop.png' if image else None}
+
+
+def mode_art_cache(workdir, fakes):
     """An art cache holding a picture for every art address of the catalog, as if the launcher had downloaded
     them, so that the page decodes and draws each mode's icon, logo and backdrop as it does for a player:
     pictures of the real art's size and format, blending the mode's two tint colours from top to bottom.
@@ -356,34 +377,36 @@ def mode_art_cache(workdir):
         return folder
     os.makedirs(folder)
     for mode in catalog_modes():
-        art = mode['art']
-        pictures = {'icon': art['icon'], 'logo': art.get('logo'), 'backdrop': art['backdrop'].get('src')}
-        for kind, path in pictures.items():
-            if path is None:
+        for kind, address in art_addresses(mode, fakes).items():
+            if address is None:
                 continue
             size = ART_SIZES[kind]
-            top, bottom = (Image.new('RGB', size, colour) for colour in art['tint'])
+            top, bottom = (Image.new('RGB', size, colour) for colour in mode['art']['tint'])
             blend = Image.linear_gradient('L').resize(size, Image.BILINEAR)
-            name = hashlib.sha1((SERVICE_ROOT + path).encode()).hexdigest() + os.path.splitext(path)[1]
+            name = hashlib.sha1(address.encode()).hexdigest() + os.path.splitext(address)[1]
             Image.composite(bottom, top, blend).save(os.path.join(folder, name))
     return folder
 
 
 class Launcher:
     """One launcher process with its own data folders holding one offline account and, with `art`, the
-    catalog's art."""
+    catalog's art; its services are the run's fakes (opts.fakes), or none."""
 
-    def __init__(self, binary, workdir, args=(), art=False):
+    def __init__(self, opts, args=(), art=False):
+        binary, workdir = opts.binary, opts.workdir
         self.root = tempfile.mkdtemp(prefix='launcher-', dir=workdir)
         data = os.path.join(self.root, 'data', 'TessLauncher')
         os.makedirs(data)
         if art:
-            shutil.copytree(mode_art_cache(workdir), os.path.join(data, 'cache', 'art'))
+            shutil.copytree(mode_art_cache(workdir, opts.fakes), os.path.join(data, 'cache', 'art'))
+        if opts.fakes is not None:
+            args = [f'--test-endpoints={opts.fakes.endpoints}'] + list(args)
         os.makedirs(os.path.join(self.root, 'run'), mode=0o700)
         account = offline_account('Bench_01')
         with open(os.path.join(data, 'accounts.json'), 'w') as f:
             json.dump({'active': account, 'accounts': [{'kind': 'offline', 'username': 'Bench_01', 'uuid': account}]}, f)
-        env = dict(os.environ, XDG_DATA_HOME=f'{self.root}/data', XDG_CACHE_HOME=f'{self.root}/cache',
+        env = {k: v for k, v in os.environ.items() if k.lower() not in ('http_proxy', 'https_proxy', 'all_proxy')}
+        env.update(XDG_DATA_HOME=f'{self.root}/data', XDG_CACHE_HOME=f'{self.root}/cache',
                    XDG_CONFIG_HOME=f'{self.root}/config', XDG_RUNTIME_DIR=f'{self.root}/run')
         self.log = open(os.path.join(self.root, 'launcher.log'), 'w')
         self.started = time.monotonic()
@@ -408,7 +431,7 @@ class Launcher:
 
 def case_minimized(opts, screen):
     tray = Tray()
-    app = Launcher(opts.binary, opts.workdir, ['--minimized'])
+    app = Launcher(opts, ['--minimized'])
     try:
         wait_for('the tray item', tray.menu)
         time.sleep(max(0.0, opts.idle - opts.cpu_window))
@@ -431,7 +454,7 @@ def show_start(label, mapped, frames):
 
 def case_shown(opts, screen):
     tray = Tray()
-    app = Launcher(opts.binary, opts.workdir)
+    app = Launcher(opts)
     try:
         win, mapped, frames = watch_start(screen, app.pid, app.started)
         show_start('shown: start', mapped, frames)
@@ -472,7 +495,7 @@ def case_backdrops(opts, screen):
     """Each mode selected in turn: CPU with its backdrop shown; then the window closed to the tray with the
     last animated backdrop selected: CPU while hidden."""
     tray = Tray()
-    app = Launcher(opts.binary, opts.workdir)
+    app = Launcher(opts)
     try:
         win, _, _ = watch_start(screen, app.pid, app.started)
         animated = None
@@ -499,7 +522,7 @@ def case_backdrops(opts, screen):
 def case_soak(opts, screen):
     """Switches modes and opens the dialogs (settings, account menu, the install wizard) one after the
     other for the soak time, Escape closing each, with the catalog's art shown."""
-    app = Launcher(opts.binary, opts.workdir, art=True)
+    app = Launcher(opts, art=True)
     try:
         win, _, _ = watch_start(screen, app.pid, app.started)
         start = show_memory('soak: at 0 min', app.pid)
@@ -537,7 +560,7 @@ def case_screens(opts, screen):
     """Pictures of the main screen and of each dialog the soak opens, in --shots."""
     if not opts.shots:
         return print('screens: no --shots folder given', flush=True)
-    app = Launcher(opts.binary, opts.workdir)
+    app = Launcher(opts)
     try:
         win, _, _ = watch_start(screen, app.pid, app.started)
         for name, point in [('settings', SETTINGS), ('account-menu', ACCOUNT), ('install', INSTALL)]:
@@ -562,8 +585,14 @@ def main():
     parser.add_argument('--soak', type=float, default=600, help='seconds of switching modes and opening dialogs')
     parser.add_argument('--cpu-window', type=float, default=10, help='seconds over which CPU is measured')
     parser.add_argument('--shots', help='a folder where pictures of the window are kept')
+    parser.add_argument('--offline', action='store_true', help='no fake services: the services are down')
+    parser.add_argument('--fakes', help='the fake services program (by default the one built beside BINARY)')
     opts = parser.parse_args()
     opts.binary = os.path.abspath(opts.binary)
+    fakes_program = os.path.abspath(opts.fakes or os.path.join(os.path.dirname(opts.binary), '..', 'tools',
+                                                               'fake_services', 'tess-fake-services'))
+    if not opts.offline and not os.access(fakes_program, os.X_OK):
+        parser.error(f'no fake services at {fakes_program}: build the profile preset, give --fakes or --offline')
     if unknown := [c for c in opts.cases if c not in CASES]:
         parser.error(f'unknown case {unknown[0]}')
     if opts.shots:
@@ -571,9 +600,13 @@ def main():
     wm = subprocess.Popen(['openbox'], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     screen = Screen()
     failed = False
+    opts.fakes = None
     try:
         with tempfile.TemporaryDirectory(prefix='tess-footprint-', ignore_cleanup_errors=True) as workdir:
             opts.workdir = workdir
+            if not opts.offline:
+                opts.fakes = Fake(workdir, program=fakes_program)
+            print(f'services: {"down" if opts.offline else "the loopback fakes"}', flush=True)
             for case in opts.cases or list(CASES):
                 try:
                     CASES[case](opts, screen)
@@ -581,6 +614,8 @@ def main():
                     failed = True
                     print(f'{case}: FAILED: {e}', flush=True)
     finally:
+        if opts.fakes is not None:
+            opts.fakes.close()
         wm.terminate()
         wm.wait(10)
     sys.exit(1 if failed else 0)

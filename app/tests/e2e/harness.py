@@ -508,9 +508,9 @@ def read_endpoints(path):
 class Fake:
     """The loopback fake of every service (tools/fake_services), with its control server."""
 
-    def __init__(self, root, release=None):
+    def __init__(self, root, release=None, program=None):
         self.state = os.path.join(root, 'fake')
-        argv = [FAKE_SERVICES, self.state] + (['--release', release] if release else [])
+        argv = [program or FAKE_SERVICES, self.state] + (['--release', release] if release else [])
         self.log = open(os.path.join(root, 'fake.log'), 'w')
         self.proc = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=self.log, text=True)
         line = self.proc.stdout.readline().strip()
