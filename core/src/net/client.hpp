@@ -5,6 +5,7 @@
 // `NetContext`: a handle on that client and the cancellation token that its waits race against.
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,12 +32,25 @@ struct ProxySettings {
   const std::string& for_scheme(std::string_view scheme) const;
 };
 
+// The least a transfer must receive (head and body bytes) in each `window` since it started; a transfer
+// that gets fewer ends with `Network`, so a peer that trickles cannot hold it while never going silent.
+struct MinimumRate {
+  std::size_t bytes;
+  std::chrono::milliseconds window;
+};
+
 struct ClientSettings {
   std::string user_agent = "TessLauncher/" + std::string(build_settings::launcher_version());
   std::chrono::milliseconds connect_timeout{15'000};
-  // Longest silence allowed while waiting for the head or the next piece of a body; there is no limit on
-  // the length of a whole request as long as data keeps coming.
+  // Longest silence allowed while waiting for the head or the next piece of a body.
   std::chrono::milliseconds idle_limit{60'000};
+  // 32 KiB a minute is about 4.4 kbit/s: a 64 kbit/s link shared by eight downloads gives each nearly twice
+  // that. A window as long as the idle limit: silence is reported as such, a trickle as too slow.
+  MinimumRate min_rate{32u << 10, std::chrono::milliseconds(60'000)};
+  // The whole exchange of a request that sets no limit of its own: every reply the launcher reads whole
+  // (a metadata document, a Modrinth answer, a sign-in step, a release description) weighs at most a few
+  // MiB. Downloads have limits of their own, fitted to their size (net/download.hpp).
+  std::chrono::milliseconds reply_time_limit{60'000};
   // The download engine's waits between attempts: this much times the attempt number, or the delay that
   // the server asked for, cut to `retry_delay_cap`.
   std::chrono::milliseconds retry_base_delay{300};

@@ -29,7 +29,8 @@ struct Request {
   std::string url;
   std::vector<std::pair<std::string, std::string>> headers;
   std::optional<std::string> body;
-  // A limit on the whole exchange, on top of the client's idle limit.
+  // The limit on the whole exchange (from sending the request to the last byte of the reply); none: the
+  // client's `reply_time_limit`. The client's idle limit and minimum rate apply on top.
   std::optional<std::chrono::milliseconds> timeout;
   // A reply whose body goes past this many bytes fails with `InvalidData` as soon as it does.
   std::size_t body_limit = kReplyLimit;

@@ -55,9 +55,17 @@ std::string_view trim(std::string_view v) {
 // A genuine head, cookies included, stays under 16 KiB; curl caps each line, this caps them all.
 constexpr std::size_t kLargestHead = 256u << 10;
 
+std::string describe_span(std::chrono::milliseconds span) {
+  if (span.count() % 1000 == 0) return fmt::format("{} s", span.count() / 1000);
+  return fmt::format("{} ms", span.count());
+}
+
 std::string describe_idle(std::chrono::milliseconds limit) {
-  if (limit.count() % 1000 == 0) return fmt::format("operation timed out: nothing received for {} s", limit.count() / 1000);
-  return fmt::format("operation timed out: nothing received for {} ms", limit.count());
+  return fmt::format("operation timed out: nothing received for {}", describe_span(limit));
+}
+
+std::string describe_too_slow(const MinimumRate& rate) {
+  return fmt::format("operation too slow: fewer than {} bytes received in {}", rate.bytes, describe_span(rate.window));
 }
 
 }  // namespace
@@ -76,7 +84,8 @@ Transfer::Transfer(const HttpClient& client, const Request& request, BodySink si
   curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &Transfer::on_body);
   curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
   curl_easy_setopt(easy_, CURLOPT_PRIVATE, this);
-  if (request.timeout) curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout->count()));
+  const auto whole_exchange = request.timeout.value_or(client.settings().reply_time_limit);
+  curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, static_cast<long>(whole_exchange.count()));
   for (const auto& [name, value] : request.headers) {
     header_list_ = curl_slist_append(header_list_, fmt::format("{}: {}", name, value).c_str());
   }
@@ -139,6 +148,7 @@ void Transfer::stop_on_exception(std::string_view part) noexcept {
 
 bool Transfer::take_header(std::string_view line) {
   last_activity_ = Clock::now();
+  window_bytes_ += line.size();
   const bool status_line = line.starts_with("HTTP/");
   if (status_line) {
     headers_.clear();  // a new response (a redirect or an interim answer came before)
@@ -157,6 +167,7 @@ bool Transfer::take_header(std::string_view line) {
 
 bool Transfer::take_body(std::string_view piece) {
   last_activity_ = Clock::now();
+  window_bytes_ += piece.size();
   if (bodies_ == Bodies::SuccessOnly) {
     const auto code = status();
     if (code < 200 || code > 299) {
@@ -172,7 +183,10 @@ bool Transfer::take_body(std::string_view piece) {
 }
 
 Multi::Multi(const HttpClient& client, const rt::CancelToken& cancel)
-    : multi_(curl_multi_init()), cancel_(cancel), idle_limit_(client.settings().idle_limit) {
+    : multi_(curl_multi_init()),
+      cancel_(cancel),
+      idle_limit_(client.settings().idle_limit),
+      min_rate_(client.settings().min_rate) {
   if (multi_ == nullptr) std::abort();  // out of memory
   wake_on_cancel_ = cancel_.on_cancel([m = multi_] { curl_multi_wakeup(m); });
 }
@@ -188,6 +202,8 @@ Multi::~Multi() {
 
 void Multi::add(Transfer& transfer) {
   transfer.last_activity_ = Clock::now();
+  transfer.window_start_ = transfer.last_activity_;
+  transfer.window_bytes_ = 0;
   transfer.attached_ = this;
   curl_multi_add_handle(multi_, transfer.easy_);
   active_.push_back(&transfer);
@@ -229,7 +245,16 @@ std::optional<std::vector<Ended>> Multi::run(Clock::time_point wake_at) {
         detach(*t);
         continue;
       }
-      next = std::min(next, idle_deadline);
+      if (now >= t->window_start_ + min_rate_.window) {
+        if (t->window_bytes_ < min_rate_.bytes) {
+          ended.push_back(Ended{t, CURLE_OPERATION_TIMEDOUT, describe_too_slow(min_rate_)});
+          detach(*t);
+          continue;
+        }
+        t->window_start_ = now;
+        t->window_bytes_ = 0;
+      }
+      next = std::min({next, idle_deadline, t->window_start_ + min_rate_.window});
       ++i;
     }
     if (!ended.empty() || now >= wake_at || (active_.empty() && wake_at == Clock::time_point::max())) {

@@ -2,6 +2,8 @@
 // Inside the network module: one request on a curl easy handle, and the driver that runs any number of them
 // on one curl multi handle from the calling thread. The driver sleeps in curl's poll until a socket is ready,
 // a deadline comes or the token is cancelled (the cancel wakes the poll), so no wait is ever a busy loop.
+// Besides curl's own limits (connection, whole exchange), the driver ends a transfer that stays silent
+// past the client's idle limit or receives too little in a window of its minimum rate.
 
 #include <curl/curl.h>
 
@@ -75,6 +77,8 @@ class Transfer {
   std::size_t head_bytes_ = 0;  // of the response being received
   Headers headers_;
   Clock::time_point last_activity_{};
+  Clock::time_point window_start_{};  // of the minimum rate's current window
+  std::size_t window_bytes_ = 0;       // received in that window
   class Multi* attached_ = nullptr;  // the driver running it, which a transfer leaves when it goes
 };
 
@@ -105,6 +109,7 @@ class Multi {
   CURLM* multi_;
   rt::CancelToken cancel_;
   std::chrono::milliseconds idle_limit_;
+  MinimumRate min_rate_;
   std::vector<Transfer*> active_;
   std::unique_ptr<rt::CancelCallback> wake_on_cancel_;
 };

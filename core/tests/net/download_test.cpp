@@ -278,6 +278,31 @@ TEST_F(Download, AStalledBodyHitsTheIdleLimitOnEveryAttempt) {
   EXPECT_TRUE(part_files(dir.path()).empty());
 }
 
+// A file on a slow but steady link comes whole, however long it takes beyond the limits of replies: a
+// download's whole-exchange limit follows its size at the minimum rate. A trickle below that rate ends
+// each attempt.
+TEST_F(Download, ASteadyLinkIsNeverCutButATrickleIs) {
+  ClientSettings s = direct_settings();
+  s.min_rate = {100, 200ms};
+  s.reply_time_limit = 300ms;
+  s.retry_base_delay = 1ms;
+  ctx = http_client(s);
+  const std::string body(4000, 's');
+  server.serve("/steady", Reply::ok(body).slow(100, 50ms));
+  server.serve("/trickle", Reply::ok(body).slow(1, 50ms));
+  for (const std::optional<std::uint64_t> size : {std::optional<std::uint64_t>(4000), std::optional<std::uint64_t>()}) {
+    auto steady = download_one(ctx, item("/steady", "steady", std::nullopt, size));
+    ASSERT_TRUE(steady) << core_error_display(steady.error());
+    EXPECT_EQ(read(dir / "steady"), body);
+    fs::remove(dir / "steady");
+  }
+  auto trickle = download_one(ctx, item("/trickle", "trickle", std::nullopt, 4000));
+  ASSERT_FALSE(trickle);
+  EXPECT_EQ(core_error_display(trickle.error()), "network error: operation too slow: fewer than 100 bytes received in 200 ms");
+  EXPECT_EQ(server.count("/trickle"), 3u);
+  EXPECT_TRUE(part_files(dir.path()).empty());
+}
+
 TEST_F(Download, CancellingMidStreamRemovesTheTemporaryFile) {
   server.serve("/big", Reply::ok(std::string(100000, 'b')).stall(5000));
   write_file(dir / "big", "previous");
