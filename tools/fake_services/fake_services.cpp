@@ -215,6 +215,10 @@ void FakeServices::serve_control() {
     network_.server().slow_down(1024, std::chrono::seconds(1));
     return Reply::status_only(204);
   });
+  control_.serve_with("/drip-modrinth", [this](const RecordedRequest&) {
+    network_.modrinth().api().slow_down(1, std::chrono::seconds(20));
+    return Reply::status_only(204);
+  });
   control_.serve_with("/release", [this](const RecordedRequest& request) {
     const auto version = request.query("version");
     const auto signature = request.query("signature");

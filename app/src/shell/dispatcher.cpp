@@ -63,6 +63,8 @@ struct Context {
   desktop::Opener& opener;
   const desktop::AllowedHosts& hosts;
   std::string_view command;
+  // Cancelled when a newer call supersedes this one (commands marked so; never for the others).
+  const rt::CancelToken& cancel;
 };
 
 // ---- argument decoding -------------------------------------------------------------------------------
@@ -152,6 +154,11 @@ Entry command(std::string_view name, CommandKind kind, std::array<std::string_vi
     answer(reply, std::apply([&](auto&&... a) { return body(ctx, std::move(a)...); }, std::move(*decoded)));
   };
   return Entry{CommandInfo{name, kind}, std::move(run)};
+}
+
+Entry superseded_by_next(Entry entry) {
+  entry.info.superseded_by_next = true;
+  return entry;
 }
 
 // ---- bodies ------------------------------------------------------------------------------------------
@@ -273,8 +280,8 @@ Answer mods_overview(const Context& ctx, std::string mode_id) {
 
 Answer mods_search(const Context& ctx, std::string mode_id, std::string query, std::optional<std::string> category,
                    std::string sort, std::uint32_t offset) {
-  return view_form(
-      shell::mods_search(ctx.app, mode_id, std::move(query), std::move(category), std::move(sort), offset));
+  return view_form(shell::mods_search(ctx.app, mode_id, std::move(query), std::move(category), std::move(sort), offset,
+                                     ctx.cancel));
 }
 
 Answer mods_project(const Context& ctx, std::string mode_id, std::string project) {
@@ -359,7 +366,7 @@ std::vector<Entry> build_table() {
       command<Uuid>("set_active_account", B, {K("uuid")}, &set_active_account),
       command<Text>("add_offline_account", B, {K("username")}, &add_offline_account),
       command<Uuid>("remove_account", B, {K("uuid")}, &remove_account),
-      command("begin_microsoft_login", A, {}, &begin_microsoft_login),
+      command("begin_microsoft_login", B, {}, &begin_microsoft_login),
       command("cancel_microsoft_login", E, {}, &cancel_microsoft_login),
       command("get_settings", E, {}, &get_settings),
       command<config::Settings>("set_settings", B, {K("settings")}, &set_settings),
@@ -375,24 +382,24 @@ std::vector<Entry> build_table() {
       command<Text>("get_options_sources", B, {K("modeId")}, &get_options_sources),
       command<Text, PackKind>("packs_sources", B, {K("modeId"), K("kind")}, &packs_sources),
       command<Text, PackKind, Texts>("packs_import", B, {K("modeId"), K("kind"), K("paths")}, &packs_import),
-      command<Text>("mods_overview", A, {K("modeId")}, &mods_overview),
-      command<Text, Text, OptionalText, Text, std::uint32_t>(
-          "mods_search", A, {K("modeId"), K("query"), K("category"), K("sort"), K("offset")}, &mods_search),
-      command<Text, Text>("mods_project", A, {K("modeId"), K("project")}, &mods_project),
-      command<Text>("mods_updates", A, {K("modeId")}, &mods_updates),
+      command<Text>("mods_overview", B, {K("modeId")}, &mods_overview),
+      superseded_by_next(command<Text, Text, OptionalText, Text, std::uint32_t>(
+          "mods_search", B, {K("modeId"), K("query"), K("category"), K("sort"), K("offset")}, &mods_search)),
+      command<Text, Text>("mods_project", B, {K("modeId"), K("project")}, &mods_project),
+      command<Text>("mods_updates", B, {K("modeId")}, &mods_updates),
       command<Text, Text>("mods_install", B, {K("modeId"), K("project")}, &mods_install),
       command<Text, Texts>("mods_force_import", B, {K("modeId"), K("paths")}, &mods_force_import),
       command<Text, Text>("mods_remove", B, {K("modeId"), K("project")}, &mods_remove),
       command<Text, Text, bool>("mods_set_enabled", B, {K("modeId"), K("project"), K("enabled")}, &mods_set_enabled),
       command<Text, Text>("mods_update", B, {K("modeId"), K("project")}, &mods_update),
       command<Text, Text, Text>("mods_set_version", B, {K("modeId"), K("project"), K("version")}, &mods_set_version),
-      command<Text>("mods_import_sources", A, {K("modeId")}, &mods_import_sources),
+      command<Text>("mods_import_sources", B, {K("modeId")}, &mods_import_sources),
       command<Uuid>("get_tessaly_account", B, {K("uuid")}, &get_tessaly_account),
-      command<Text>("get_mode_news", A, {K("modeId")}, &get_mode_news),
-      command("get_feed", A, {}, &get_feed),
-      command("get_player_counts", A, {}, &get_player_counts),
-      command("get_discord_online", A, {}, &get_discord_online),
-      command<Text>("ping_mode", A, {K("modeId")}, &ping_mode),
+      command<Text>("get_mode_news", B, {K("modeId")}, &get_mode_news),
+      command("get_feed", B, {}, &get_feed),
+      command("get_player_counts", B, {}, &get_player_counts),
+      command("get_discord_online", B, {}, &get_discord_online),
+      command<Text>("ping_mode", B, {K("modeId")}, &ping_mode),
   };
 }
 
@@ -421,6 +428,19 @@ std::span<const CommandInfo> command_table() {
   return infos;
 }
 
+rt::CancelToken Dispatcher::supersede(std::string_view command) {
+  // A child of the launcher's own token, which quitting cancels like every other request.
+  rt::CancelToken fresh = app_.state.launcher->net().cancel.child();
+  std::optional<rt::CancelToken> previous;
+  {
+    std::lock_guard lock(latest_mutex_);
+    auto [it, added] = latest_.try_emplace(command, fresh);
+    if (!added) previous = std::exchange(it->second, fresh);
+  }
+  if (previous) previous->cancel();
+  return fresh;
+}
+
 Dispatcher::Dispatcher(App& app, desktop::Opener& opener, desktop::AllowedHosts hosts,
                        desktop::CommandHandler* fallback)
     : app_(app), opener_(opener), hosts_(std::move(hosts)), fallback_(fallback) {}
@@ -436,8 +456,10 @@ void Dispatcher::handle(desktop::CommandCall call, desktop::Reply reply) {
   }
   const Entry& entry = *found;
   auto args = json::read_bytes<json::Value>(call.args_json).value_or(json::Value());
-  auto job = [this, &entry, args = std::move(args), reply = std::move(reply)]() {
-    run_guarded(entry, Context{app_, opener_, hosts_, entry.info.name}, args, reply);
+  // Calls are superseded in the order they come, not in the order the pool happens to start them.
+  auto cancel = entry.info.superseded_by_next ? supersede(entry.info.name) : rt::CancelToken{};
+  auto job = [this, &entry, args = std::move(args), reply = std::move(reply), cancel = std::move(cancel)]() {
+    run_guarded(entry, Context{app_, opener_, hosts_, entry.info.name, cancel}, args, reply);
   };
   switch (entry.info.kind) {
     case CommandKind::EventLoop: job(); break;

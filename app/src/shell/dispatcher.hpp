@@ -2,16 +2,20 @@
 // The single entry of the page's 45 commands. A call is selected by its exact name, its page arguments are
 // read by their exact keys and decoded (the first that does not decode rejects the call with a plain
 // text, and the body does not run), and the body runs where the command's kind says: at once on the event
-// loop, on the task pool, or on the blocking pool for bodies that work on files or may wait long (a mods
-// resync behind the instance lock, the network account link behind its per-account lock), so the task
-// pool always has a thread for the page's quick commands. A body answers a JSON value or a CommandError.
+// loop, on the task pool, or on the blocking pool for bodies that work on files or may wait long (on a
+// network service, a mods resync behind the instance lock, the network account link behind its
+// per-account lock), so the task pool always has a thread for the page's quick commands whatever a peer
+// does. A body answers a JSON value or a CommandError.
 
+#include <map>
+#include <mutex>
 #include <span>
 #include <string_view>
 
 #include "desktop/bridge.hpp"
 #include "desktop/link_policy.hpp"
 #include "desktop/opener.hpp"
+#include "rt/cancel.hpp"
 #include "shell/app.hpp"
 
 namespace tess::shell {
@@ -21,6 +25,8 @@ enum class CommandKind { EventLoop, Async, Blocking };
 struct CommandInfo {
   std::string_view name;
   CommandKind kind;
+  // A newer call of the command cancels the one still running: only the page's latest call is waited for.
+  bool superseded_by_next = false;
 };
 
 // Every command of the page, in the order of its table.
@@ -36,10 +42,16 @@ class Dispatcher final : public desktop::CommandHandler {
   void handle(desktop::CommandCall call, desktop::Reply reply) override;
 
  private:
+  // A fresh token for a new call of the command (cancelled also when the launcher shuts down), cancelling
+  // the one of its previous call.
+  rt::CancelToken supersede(std::string_view command);
+
   App& app_;
   desktop::Opener& opener_;
   desktop::AllowedHosts hosts_;
   desktop::CommandHandler* fallback_;
+  std::mutex latest_mutex_;
+  std::map<std::string_view, rt::CancelToken, std::less<>> latest_;  // by command, under `latest_mutex_`
 };
 
 }  // namespace tess::shell

@@ -39,13 +39,14 @@ std::expected<ModsOverview, CommandError> mods_overview(App& app, const std::str
 
 std::expected<SearchPageView, CommandError> mods_search(App& app, const std::string& mode_id, std::string query,
                                                         std::optional<std::string> category, std::string sort,
-                                                        std::uint32_t offset) {
+                                                        std::uint32_t offset, const rt::CancelToken& cancel) {
   auto mode = find_mode_for_mods(*app.state.launcher, mode_id);
   if (!mode) return std::unexpected(mode.error());
   auto& launcher = *app.state.launcher;
   mods::SearchQuery search{std::move(query), std::move(category), mode->minecraft, std::string(mods::kFabricLoader),
                            std::move(sort), offset};
-  auto results = mods::search_mode_mods(launcher, mods::modrinth_client(launcher), mode_id, search);
+  const auto client = mods::modrinth_client(launcher, net::NetContext{launcher.net().client, cancel});
+  auto results = mods::search_mode_mods(launcher, client, mode_id, search);
   if (!results) return refuse_core(results.error());
   SearchPageView view{{}, results->page.total_hits, results->page.offset};
   for (std::size_t i = 0; i < results->page.hits.size(); ++i) {

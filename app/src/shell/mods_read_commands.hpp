@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "rt/cancel.hpp"
 #include "shell/app.hpp"
 #include "shell/command_errors.hpp"
 #include "shell/result_views.hpp"
@@ -16,9 +17,10 @@
 namespace tess::shell {
 
 std::expected<ModsOverview, CommandError> mods_overview(App& app, const std::string& mode_id);
+// Its request ends with "cancelled" as soon as `cancel` is (the panel searched again meanwhile).
 std::expected<SearchPageView, CommandError> mods_search(App& app, const std::string& mode_id, std::string query,
                                                         std::optional<std::string> category, std::string sort,
-                                                        std::uint32_t offset);
+                                                        std::uint32_t offset, const rt::CancelToken& cancel);
 std::expected<ProjectVersionsView, CommandError> mods_project(App& app, const std::string& mode_id,
                                                               const std::string& project);
 // project id -> the newest compatible version id, for the mods pinned to another one.

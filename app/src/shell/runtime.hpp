@@ -1,7 +1,8 @@
 #pragma once
-// Where the shell's work runs besides the event loop: the task pool (commands that answer the page) and
-// the blocking pool (file work of commands, and every long wait: installs, plays, lock waits, the sign-in
-// poll, the background passes, the console feed). Threads that are not the runtime's own but use the
+// Where the shell's work runs besides the event loop: the task pool (the page's commands that wait on
+// nothing outside the process) and the blocking pool (file work of commands, and every long wait: commands
+// that wait on a network service, installs, plays, lock waits, the sign-in poll, the background passes,
+// the console feed). Threads that are not the runtime's own but use the
 // application (a game's watch) do so through its visit gate. Stopping ends every cancellable wait, drops
 // what is queued, refuses what comes later and waits, within a deadline, for what still runs.
 

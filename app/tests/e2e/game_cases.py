@@ -1,6 +1,6 @@
 """Cases of a player's game: the first start from an empty data folder to a running game and back, the
-Microsoft sign-in with a mod added from the mods panel, and quitting while an install runs. The launcher
-talks only to the fake services."""
+Microsoft sign-in with a mod added from the mods panel, quitting while an install runs, and stopping a game
+while a trickling Modrinth holds the mods reads. The launcher talks only to the fake services."""
 import hashlib
 import os
 import time
@@ -130,6 +130,56 @@ def case_first_play(root, binary):
     finally:
         app.close()
         fake.close()
+
+
+# Posts `arguments[0]` reads of a Modrinth project's versions without waiting; window.__settled counts those
+# answered.
+HOLD_MODRINTH_READS = """
+window.__settled = 0;
+for (let i = 0; i < arguments[0]; i++) {
+  window.webkit.messageHandlers.tess.postMessage({cmd: 'mods_project', args: {modeId: 'survie', project: 'YL57xq9U'}})
+    .then(() => { window.__settled += 1; }, () => { window.__settled += 1; });
+}
+return null;
+"""
+
+
+def case_trickling_modrinth(root, binary):
+    """A dozen mods reads held by a Modrinth that sends one byte every 20 s leave the player's commands
+    free: "Arrêter" stops the running game and the feed answers while every one of those reads still
+    waits on the peer."""
+    shots = output_folder('trickling_modrinth')
+    fake = Fake(root)
+    app = open_launcher(root, binary, fake)
+    try:
+        add_offline_account(app, 'Testeur_42')
+        app.click('Installer')
+        app.wait_text("C'est prêt.", 180)
+        app.click('Fermer')
+        app.settle()  # the main screen draws its "Jouer" anew once the install dialog has gone
+        app.click('Jouer')
+        wait_for('the game to run', lambda: app.find_button('Arrêter'), 120)
+
+        fake.post('/drip-modrinth')
+        app.script(HOLD_MODRINTH_READS, 12)
+        wait_for('the reads on Modrinth (four permits)',
+                 lambda: sum('/v2/project/YL57xq9U/' in r for r in fake.requests(['modrinth'])) >= 4)
+        started = time.monotonic()
+        app.click('Arrêter')
+        wait_for('the game to stop', lambda: app.find_button('Jouer'), 30)
+        stopped_in = time.monotonic() - started
+        started = time.monotonic()
+        feed = app.post('get_feed')
+        feed_in = time.monotonic() - started
+        expect('ok' in feed, f'get_feed answered {feed}')
+        expect(feed_in < 30, f'get_feed took {feed_in:.1f} s')
+        expect(app.script('return window.__settled') == 0, 'a read held by the trickling Modrinth has ended')
+        app.screenshot(shots, 'stopped')
+        print(f'while 12 Modrinth reads wait: "Arrêter" to the stopped game {stopped_in:.2f} s, '
+              f'get_feed answered in {feed_in:.2f} s')
+    finally:
+        fake.close()  # ends the held reads first, so the launcher quits without waiting on them
+        app.close()
 
 
 def case_signed_in_play(root, binary):

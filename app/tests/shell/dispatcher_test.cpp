@@ -30,14 +30,16 @@ TEST(CommandTable, HoldsEveryCommandOnceWithItsKind) {
                                                     "get_accounts", "get_settings", "get_memory_budget",
                                                     "get_launcher_version", "cancel_microsoft_login",
                                                     "open_external"}));
+  // The task pool runs only what waits on nothing outside the process; whatever waits on a peer or on
+  // files runs on the blocking pool, so a slow peer never keeps "Arrêter" waiting.
+  std::set<std::string_view> task_pool;
+  std::set<std::string_view> superseded;
   for (const CommandInfo& c : command_table()) {
-    if (c.name == "set_settings" || c.name == "purge_data" || c.name == "packs_import") {
-      EXPECT_EQ(c.kind, CommandKind::Blocking) << c.name;
-    }
-    if (c.name == "stop_game" || c.name == "mods_search" || c.name == "ping_mode") {
-      EXPECT_EQ(c.kind, CommandKind::Async) << c.name;
-    }
+    if (c.kind == CommandKind::Async) task_pool.insert(c.name);
+    if (c.superseded_by_next) superseded.insert(c.name);
   }
+  EXPECT_EQ(task_pool, (std::set<std::string_view>{"stop_game", "open_console", "open_web"}));
+  EXPECT_EQ(superseded, std::set<std::string_view>{"mods_search"});
 }
 
 TEST(Dispatcher, RejectsNamesThatNoCommandHasWithTheFrameworkText) {

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "mods_rig.hpp"
 
 namespace tess::shell::testing {
@@ -79,6 +85,51 @@ TEST(ModsReadCommands, ProjectAndUpdatesFollowTheModesGameVersion) {
   EXPECT_EQ(m.rig.call("mods_updates", R"({"modeId":"alpha"})"), R"({"ok":{}})");
   m.write("mods.json", mods_json(mod_entry("gvQqBUqZ", "OLD") + "," + mod_entry("gone", "x")));
   EXPECT_EQ(m.rig.call("mods_updates", R"({"modeId":"alpha"})"), R"({"ok":{"gvQqBUqZ":"NEW1"}})");
+}
+
+std::string search_args(const std::string& query) {
+  return R"({"modeId":"alpha","query":")" + query + R"(","category":null,"sort":"relevance","offset":0})";
+}
+
+// Modrinth reads wait on the peer on threads of their own: with a two-thread task pool (a small machine)
+// and a dozen of them held by a Modrinth that sends a byte every 20 s, "Arrêter" and the feed still answer.
+TEST(ModsReadCommands, ReadsHeldByATricklingModrinthLeaveStopAndTheFeedAnswered) {
+  ModsShellRig m;
+  m.rig.task_threads = 2;
+  m.rig.restart();
+  m.modrinth.api().slow_down(1, std::chrono::seconds(20));
+  std::vector<std::future<std::string>> held;
+  for (int i = 0; i < 12; ++i) {
+    held.push_back(m.rig.call_async("mods_project", R"({"modeId":"alpha","project":"gvQqBUqZ"})"));
+  }
+  // Four of them (the Modrinth permits) are on the peer, the others wait for a permit.
+  const auto deadline = std::chrono::steady_clock::now() + test::kPatience;
+  while (m.modrinth.api_requests() < 4 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(m.modrinth.api_requests(), 4u);
+
+  EXPECT_EQ(m.rig.call("stop_game"), R"({"ok":null})");
+  EXPECT_NE(m.rig.call("get_feed"), "(no answer)");
+  for (auto& answer : held) EXPECT_NE(answer.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  m.modrinth.api().release_all();
+  for (auto& answer : held) EXPECT_EQ(ShellRig::wait(answer).rfind(R"({"err":{"code":"network",)", 0), 0u);
+}
+
+// The panel shows only its latest search: each newer one cancels the one it replaces, which answers
+// "cancelled" at once and gives its Modrinth permit back instead of waiting on the peer.
+TEST(ModsReadCommands, ANewerSearchCancelsTheOneItReplaces) {
+  ModsShellRig m;
+  m.modrinth.api().slow_down(1, std::chrono::seconds(20));
+  std::vector<std::future<std::string>> searches;
+  for (int i = 0; i < 12; ++i) searches.push_back(m.rig.call_async("mods_search", search_args("q" + std::to_string(i))));
+  for (int i = 0; i < 11; ++i) {
+    ASSERT_EQ(ShellRig::wait(searches[i]), R"({"err":{"code":"cancelled","message":"cancelled"}})") << i;
+  }
+  EXPECT_NE(searches[11].wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  EXPECT_LE(m.rig.state->launcher->modrinth_limiter().in_use(), 1u);
+  m.modrinth.api().release_all();
+  EXPECT_EQ(ShellRig::wait(searches[11]).rfind(R"({"err":{"code":"network",)", 0), 0u);
 }
 
 }  // namespace

@@ -236,10 +236,19 @@ void ShellRig::open() {
 }
 
 std::string ShellRig::call(const std::string& name, const std::string& args_json) {
+  auto envelope = call_async(name, args_json);
+  return wait(envelope);
+}
+
+std::future<std::string> ShellRig::call_async(const std::string& name, const std::string& args_json) {
   auto promise = std::make_shared<std::promise<std::string>>();
   auto envelope = promise->get_future();
   dispatcher->handle(desktop::CommandCall{name, args_json, "main", "app://localhost"},
                      desktop::Reply(name, [promise](std::string e) { promise->set_value(std::move(e)); }));
+  return envelope;
+}
+
+std::string ShellRig::wait(std::future<std::string>& envelope) {
   // Answers reach the page on the event loop: this thread plays it while it waits.
   const auto deadline = std::chrono::steady_clock::now() + test::kPatience;
   while (envelope.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready) {

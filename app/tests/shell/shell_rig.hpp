@@ -147,6 +147,11 @@ struct ShellRig {
 
   // Calls a command as the page would and waits for its envelope ({"ok":..} or {"err":..}).
   std::string call(const std::string& name, const std::string& args_json = "{}");
+  // Calls a command without waiting: its envelope reaches the future once the event loop is played (as
+  // `call` and `wait` do).
+  std::future<std::string> call_async(const std::string& name, const std::string& args_json = "{}");
+  // Plays the event loop until the envelope comes (at most `test::kPatience`); "(no answer)" without one.
+  static std::string wait(std::future<std::string>& envelope);
 
   // The threads of the task pool when the application is (re)built.
   std::size_t task_threads = rt::task_pool_threads();
