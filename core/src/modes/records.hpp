@@ -163,7 +163,7 @@ struct tess::json::Record<tess::modes::ImageBackdrop> {
   static constexpr std::string_view name = "variant Backdrop::Image";
   static constexpr auto fields =
       std::tuple{field("src", &T::src, Absent::Required), field("focus", &T::focus, Absent::Defaulted),
-                 field("zoom", &T::zoom, Absent::OptionalDefaulted, WriteNone::Omit)};
+                 field("zoom", &T::zoom, Absent::Optional, WriteNone::Omit)};
 };
 
 template <>
@@ -191,8 +191,8 @@ struct tess::json::Record<tess::modes::ModeArt> {
                  field("logoHeight", &T::logo_height, Absent::Defaulted),
                  field("backdrop", &T::backdrop, Absent::Required),
                  field("tint", &T::tint, Absent::Required),
-                 field("badge", &T::badge, Absent::OptionalDefaulted, WriteNone::Omit),
-                 field("trailer", &T::trailer, Absent::OptionalDefaulted, WriteNone::Omit)};
+                 field("badge", &T::badge, Absent::Optional, WriteNone::Omit),
+                 field("trailer", &T::trailer, Absent::Optional, WriteNone::Omit)};
 };
 
 template <>

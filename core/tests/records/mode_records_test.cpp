@@ -133,14 +133,43 @@ TEST(GameMode, Backdrops) {
   auto image = read_backdrop(R"({"kind":"image","src":"s","zoom":2})");
   ASSERT_TRUE(image) << failure(image);
   EXPECT_EQ(std::get<ImageBackdrop>(image->value).zoom, 2.0f);
-  auto array_image = read_backdrop(R"(["image","s"])");
+  auto array_image = read_backdrop(R"(["image","s","c",null])");
   ASSERT_TRUE(array_image) << failure(array_image);
-  EXPECT_EQ(std::get<ImageBackdrop>(array_image->value).focus, "50% 50%");
+  EXPECT_EQ(std::get<ImageBackdrop>(array_image->value).focus, "c");
+  EXPECT_FALSE(std::get<ImageBackdrop>(array_image->value).zoom);
+  // The zoom is optional, not defaulted: an array form must hold it, if only as null.
+  EXPECT_EQ(failure(read_backdrop(R"(["image","s"])")),
+            "invalid length 1, expected struct variant Backdrop::Image with 3 elements");
+  EXPECT_EQ(failure(read_backdrop(R"(["image","s","c"])")),
+            "invalid length 2, expected struct variant Backdrop::Image with 3 elements");
   auto aurora = read_backdrop(R"({"kind":"aurora","base":"#111","blobs":["#222","#333"],"src":"ignored"})");
   ASSERT_TRUE(aurora) << failure(aurora);
   EXPECT_EQ(std::get<AuroraBackdrop>(aurora->value).blobs.size(), 2u);
   EXPECT_EQ(failure(read_backdrop(R"(["aurora","#111"])")),
             "invalid length 1, expected struct variant Backdrop::Aurora with 2 elements");
+}
+
+// The badge and the trailer are optional, not defaulted: absent from an object they are none, but an array
+// form must hold them, if only as null.
+TEST(GameMode, ArtBadgeAndTrailer) {
+  auto read_art = [](std::string_view art) {
+    return test::part_of(read_mode(test::object_of(kMode, {}, "art", art)), [](const GameMode& m) { return m.art; });
+  };
+  const std::string head = R"(["i",null,0,{"kind":"aurora","base":"#000","blobs":[]},["a","b"])";
+  auto full = read_art(head + R"(,"new","xyz"])");
+  ASSERT_TRUE(full) << failure(full);
+  EXPECT_EQ(full->badge, "new");
+  EXPECT_EQ(full->trailer, "xyz");
+  auto nulls = read_art(head + ",null,null]");
+  ASSERT_TRUE(nulls) << failure(nulls);
+  EXPECT_FALSE(nulls->badge);
+  EXPECT_FALSE(nulls->trailer);
+  EXPECT_EQ(failure(read_art(head + "]")), "invalid length 5, expected struct ModeArt with 7 elements");
+  EXPECT_EQ(failure(read_art(head + R"(,"new"])")), "invalid length 6, expected struct ModeArt with 7 elements");
+  auto object = read_art(R"({"icon":"i","backdrop":{"kind":"aurora","base":"#000","blobs":[]},"tint":["a","b"]})");
+  ASSERT_TRUE(object) << failure(object);
+  EXPECT_FALSE(object->badge);
+  EXPECT_FALSE(object->trailer);
 }
 
 TEST(RawManifest, EnvelopeAndStamp) {
