@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <fstream>
 #include <map>
 
+#include "platform/disk_quota_linux.hpp"
 #include "platform/files.hpp"
 #include "platform/folders.hpp"
 #include "platform/platform.hpp"
@@ -76,6 +78,39 @@ TEST(SystemFacts, ReportTheMachine) {
   // 2020-01-01 as a floor: a clock in milliseconds, not seconds or microseconds.
   EXPECT_GT(now_ms(), 1'577'836'800'000u);
   EXPECT_LT(now_ms(), 1'577'836'800'000'000u);
+}
+
+// No volume of a test machine keeps quotas, so the kernel's one call is stood in for: it answers the record
+// the kernel would for the volume of the path asked about, and the free space follows the quota's limit
+// where that leaves less than the volume.
+TEST(SystemFacts, TheUsersDiskQuotaCapsTheFreeSpace) {
+  constexpr std::uint64_t kMiB = 1u << 20;
+  test::TempDir dir;
+  struct stat asked {};
+  ASSERT_EQ(::stat(dir.path().c_str(), &asked), 0);
+  const auto with_quota = [&](std::uint32_t valid, std::uint64_t hard_limit_kib, std::uint64_t used_bytes) {
+    return free_space_bytes(dir.path(), [&](int fd, dqblk& quota) {
+      struct stat seen {};
+      EXPECT_EQ(::fstat(fd, &seen), 0);
+      EXPECT_TRUE(seen.st_dev == asked.st_dev && seen.st_ino == asked.st_ino) << "asked about another file";
+      quota.dqb_valid = valid;
+      quota.dqb_bhardlimit = hard_limit_kib;  // in the kernel's blocks of 1 KiB
+      quota.dqb_curspace = used_bytes;
+      return true;
+    });
+  };
+  const auto volume = free_space_bytes(dir.path(), [](int, dqblk&) { return false; });
+  ASSERT_TRUE(volume);
+  ASSERT_GT(*volume, 4 * kMiB) << "the test needs a few MiB free";
+
+  EXPECT_EQ(with_quota(QIF_ALL, 4096, kMiB), 3 * kMiB);
+  EXPECT_EQ(with_quota(QIF_BLIMITS, 4096, 0), 4 * kMiB);
+  EXPECT_EQ(with_quota(QIF_ALL, 1024, 5 * kMiB), 0u);  // over the limit (a soft grace, or root's writes)
+  // No hard limit: the volume's free space, whatever the record's other figures say.
+  EXPECT_GT(with_quota(QIF_ALL, 0, kMiB), 4 * kMiB);
+  EXPECT_GT(with_quota(QIF_ALL & ~QIF_BLIMITS, 1024, 0), 4 * kMiB);
+  // A limit beyond the volume leaves the volume's free space.
+  EXPECT_LT(with_quota(QIF_ALL, std::uint64_t{1} << 50, 0), std::uint64_t{1} << 60);
 }
 
 // Whatever already has the temporary file's name (a file, or a link planted to divert the bytes) is never
