@@ -270,8 +270,11 @@ TEST(MicrosoftLogin, CancellingEndsTheLiveAttemptWithOneEvent) {
   EXPECT_EQ(s.fake.count(Service::DevicePoll), 0u);
 }
 
+// Neither the install nor the sign-in's next poll (an hour away) ends while the test runs. The test then
+// keeps one of the two task threads busy itself, to the end: the page's "Arrêter" is answered only on the
+// other, so only when neither long wait holds a task thread.
 TEST(LongWaits, AnInstallAndASignInLeaveATwoThreadTaskPoolFreeForThePage) {
-  SignInRig s(60);
+  SignInRig s(3600);
   s.rig.task_threads = 2;
   s.rig.restart();
   std::latch installing(1);
@@ -282,10 +285,16 @@ TEST(LongWaits, AnInstallAndASignInLeaveATwoThreadTaskPoolFreeForThePage) {
   };
   ASSERT_EQ(s.rig.call("install", R"({"modeId":"alpha"})"), R"({"ok":null})");
   installing.wait();
-  ASSERT_NE(s.rig.call("begin_microsoft_login").find(R"("ok")"), std::string::npos);  // polls 60 s apart
+  ASSERT_NE(s.rig.call("begin_microsoft_login").find(R"("ok")"), std::string::npos);
 
+  auto holding = std::make_shared<std::promise<void>>();
+  auto held = holding->get_future();
+  s.rig.app->runtime.tasks().post([holding, &shutdown = s.rig.app->runtime.shutdown()] {
+    holding->set_value();
+    shutdown.sleep_for(std::chrono::hours(1));
+  });
+  ASSERT_EQ(held.wait_for(test::kPatience), std::future_status::ready) << "no task thread was free";
   EXPECT_EQ(s.rig.call("stop_game"), R"({"ok":null})");
-  EXPECT_NE(s.rig.call("get_feed"), "(no answer)");
 }
 
 TEST(MicrosoftLogin, AReplacedAttemptEndsSilently) {

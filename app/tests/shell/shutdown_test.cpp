@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <future>
 #include <latch>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "fs/write_atomic.hpp"
 #include "instance/record.hpp"
@@ -67,6 +70,34 @@ TEST(Quit, EndsAnInstallABackgroundPassAndASlowArtFetchAndDropsWhatIsQueued) {
   rig.app->runtime.blocking().post([&ran] { ran = true; });
   EXPECT_EQ(rig.call("get_feed"), R"({"err":"Command get_feed was dropped"})");
   EXPECT_FALSE(ran);
+}
+
+TEST(Quit, TheBackgroundPassStartsNoFurtherModeOnceStopped) {
+  ShellRig rig;
+  for (const char* id : {"alpha", "beta"}) {
+    ASSERT_TRUE(instance::save_instance_record(rig.data_dir, id, instance::InstanceRecord{"1.20.1", 1, 0}));
+  }
+  std::mutex mutex;
+  std::vector<std::string> updated;
+  std::latch started(1);
+  rig.games.install = [&](const modes::GameMode& mode, install::ProgressSink) -> Status {
+    const rt::CancelToken token = rig.state->launcher->current_install_token().cancel;
+    bool first = false;
+    {
+      std::lock_guard lock(mutex);
+      updated.push_back(mode.id);
+      first = updated.size() == 1;
+    }
+    if (first) started.count_down();
+    token.sleep_for(1h);
+    return fail(error::Cancelled{});
+  };
+
+  check_updates_if_stale(*rig.app);  // alpha, then beta
+  started.wait();
+  EXPECT_TRUE(stop_work(*rig.app, std::chrono::steady_clock::now() + 30s));
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(updated, std::vector<std::string>{"alpha"});
 }
 
 TEST(Quit, AGameLeftRunningNoLongerReachesTheApplication) {
