@@ -3,11 +3,20 @@ the single instance and the data purge."""
 import http.server
 import json
 import os
+import shutil
 import subprocess
 import threading
 
 from harness import (Fake, Launcher, Tray, expect, free_port, output_folder, png_size, process_chains, read_endpoints,
                      wait_for, window_icon_sizes)
+
+
+def bwrap_runs(env):
+    """Whether bubblewrap runs here, tried as the launcher tries it before it asks WebKit for the sandbox."""
+    bwrap = shutil.which('bwrap', path=env.get('PATH'))
+    return bwrap is not None and subprocess.run(
+        [bwrap, '--ro-bind', '/', '/', '--dev', '/dev', '--unshare-all', 'true'], env=env,
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
 
 
 def case_startup(root, binary):
@@ -25,8 +34,15 @@ def case_startup(root, binary):
         sizes = window_icon_sizes('Tessaly')
         expect({16, 32, 48, 256} <= set(sizes), f'the main window\'s icon sizes: {sizes}')
         page_processes = [c for c in process_chains(app.proc.pid) if c and c[-1] == 'WebKitWebProcess']
-        expect(page_processes and all('bwrap' in chain for chain in page_processes),
-               f'web processes outside the sandbox: {page_processes}')
+        if bwrap_runs(app.env):
+            expect(page_processes and all('bwrap' in chain for chain in page_processes),
+                   f'web processes outside the sandbox: {page_processes}')
+        else:
+            # Where bubblewrap cannot make its namespaces (some containers), the launcher deliberately goes
+            # without WebKit's sandbox rather than show no page at all.
+            print('startup: bwrap cannot run on this machine: the web processes\' sandbox is not checked')
+            expect(page_processes, 'no web process')
+            expect("bwrap cannot run here; web pages run without WebKit's sandbox" in app.output(), app.output())
         expect(app.post('window.is_decorated') == {'ok': False}, 'the main window has decorations')
         expect(app.post('window.title') == {'ok': 'Tessaly'}, 'wrong title')
         expect(app.post('window.is_maximized') == {'ok': False}, 'maximised at start')
