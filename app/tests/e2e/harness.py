@@ -524,9 +524,10 @@ class Fake:
             return json.load(r)
 
     def post(self, path):
-        req = urllib.request.Request(self.control + path, data=b'', method='POST')
-        with urllib.request.urlopen(req, timeout=ANSWER_LIMIT):
-            pass
+        """As the README tells players to: `curl -X POST URL`, a POST that declares no body."""
+        run = subprocess.run(['curl', '-sS', '--fail-with-body', '--max-time', str(ANSWER_LIMIT), '-X', 'POST',
+                              self.control + path], capture_output=True, text=True)
+        expect(run.returncode == 0, f'POST {path}: {run.stderr.strip()} {run.stdout.strip()}')
 
     def requests(self, services=None):
         """Every request the fakes answered, as "service METHOD target", of the given services."""

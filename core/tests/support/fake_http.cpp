@@ -234,6 +234,15 @@ FakeHttpServer::FakeHttpServer() : impl_(std::make_unique<Impl>()) {
   s.set_tcp_nodelay(true);  // heads and bodies go out as separate writes
   s.set_payload_max_length(64u << 20);
   auto handler = [this](const httplib::Request& req, httplib::Response& res) { impl_->handle(req, res); };
+  // A request that declares neither a length nor chunks has no body (as `curl -X POST URL` sends it); the
+  // server library would wait for the connection to close instead and then answer 400.
+  s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+    if (req.method != "POST" || req.has_header("Content-Length") || req.has_header("Transfer-Encoding")) {
+      return httplib::Server::HandlerResponse::Unhandled;
+    }
+    impl_->handle(req, res);
+    return httplib::Server::HandlerResponse::Handled;
+  });
   s.Get(".*", handler);
   s.Post(".*", handler);
   impl_->port = s.bind_to_any_port("127.0.0.1");
