@@ -96,7 +96,7 @@ int run(std::vector<std::string> args, char** argv) {
   if (!instance) return fail(instance.error());
   if (!instance->has_value()) return 0;  // the running launcher shows its window instead
 
-  auto config = build_app_config_on_own_thread();
+  auto config = build_app_config_on_own_thread(services.endpoints.discord_invite);
   if (!config) {
     std::fprintf(stderr, "%s\n", config.error().c_str());
     return 101;

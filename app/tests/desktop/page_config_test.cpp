@@ -118,7 +118,7 @@ TEST(ContentSecurityPolicy, TwelveDirectivesWithTheScriptHashes) {
 }
 
 TEST(AppConfig, MainWindowAndPolicyOfThisBuild) {
-  const auto config = build_app_config_on_own_thread();
+  const auto config = build_app_config_on_own_thread("");
   ASSERT_TRUE(config.has_value()) << config.error();
   EXPECT_EQ(config->identifier, "com.tessaly.launcher");
   EXPECT_EQ(config->version, build_settings::launcher_version());
@@ -136,18 +136,13 @@ TEST(AppConfig, MainWindowAndPolicyOfThisBuild) {
   }
 }
 
-TEST(AppConfig, ThePageLinksToTheAddressesOfTheBuildSettings) {
-  build_settings::NetworkSettings network{.launcher_service_url = "https://launcher.example.org",
-                                          .web_api_url = "https://api.example.org",
-                                          .web_root_url = "https://www.example.org/",
-                                          .store_url = "https://store.example.org",
-                                          .discord_invite = "abcDEF",
-                                          .microsoft_client_id = "id",
-                                          .modpack_project_id = "pack"};
-  EXPECT_EQ(page_network_json(network), R"({"site":"https://www.example.org","discordInvite":"https://discord.gg/abcDEF"})");
-  network.discord_invite = "";
-  EXPECT_EQ(page_network_json(network), R"({"site":"https://www.example.org","discordInvite":""})");
-  EXPECT_EQ(build_app_config().page_network, page_network_json(build_settings::network_settings()));
+// The site is the build's, as the shell's allow lists; the invite is the one whose count the launcher reads.
+TEST(AppConfig, ThePageLinksToTheBuildsSiteAndTheLaunchersInvite) {
+  EXPECT_EQ(page_network_json("https://www.example.org/", "abcDEF"),
+            R"({"site":"https://www.example.org","discordInvite":"https://discord.gg/abcDEF"})");
+  EXPECT_EQ(page_network_json("https://www.example.org", ""), R"({"site":"https://www.example.org","discordInvite":""})");
+  EXPECT_EQ(build_app_config("xyz").page_network,
+            page_network_json(build_settings::network_settings().web_root_url, "xyz"));
 }
 
 TEST(Permissions, AppPagesOfMainAndConsoleOnly) {

@@ -5,7 +5,7 @@ import hashlib
 import os
 import time
 
-from harness import Fake, Keyring, Launcher, Tray, expect, output_folder, wait_for
+from harness import Fake, Keyring, Launcher, Tray, expect, output_folder, read_endpoints, wait_for
 
 # The stages of a first install of a mode, in the order the install reports them.
 INSTALL_STAGES = ['resolving_version', 'java', 'client', 'libraries', 'assets', 'mods', 'loader']
@@ -92,6 +92,12 @@ def case_first_play(root, binary):
     app = open_launcher(root, binary, fake)
     try:
         add_offline_account(app, 'Testeur_42')
+        # The page links to the invite whose member count the launcher reads: the button comes with the count.
+        invite = read_endpoints(fake.endpoints)['discord_invite']
+        network = app.script('return window.__tess_network')
+        expect(network['discordInvite'] == f'https://discord.gg/{invite}', f'network: {network}')
+        wait_for('the Discord button', lambda: app.script('return [...document.querySelectorAll("header button")]'
+                                                         '.some((b) => b.textContent.trim() === "Discord")'))
         app.screenshot(shots, 'account-added')
         app.record_events()
         app.click('Installer')

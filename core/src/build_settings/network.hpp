@@ -21,10 +21,13 @@ struct NetworkSettings {
 
 const NetworkSettings& network_settings();
 
-// The invite link of the network's Discord server, "" when the build has no invite.
-inline std::string discord_invite_link(const NetworkSettings& network) {
-  return network.discord_invite.empty() ? std::string() : "https://discord.gg/" + std::string(network.discord_invite);
+// The invite link of a Discord invite code, "" for no code.
+inline std::string discord_invite_link(std::string_view code) {
+  return code.empty() ? std::string() : "https://discord.gg/" + std::string(code);
 }
+
+// The invite link of the network's Discord server, "" when the build has no invite.
+inline std::string discord_invite_link(const NetworkSettings& network) { return discord_invite_link(network.discord_invite); }
 
 // The CMake names of the settings that still hold their placeholder ("TESS_MICROSOFT_CLIENT_ID", ...).
 std::span<const std::string_view> placeholder_settings();
