@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "imports/game_folders.hpp"
+#include "system/known_folders.hpp"
+
 namespace tess::desktop {
 
 namespace {
@@ -61,6 +64,16 @@ void add_filters(GtkFileChooser* chooser, JSCValue* options) {
   if (filters != nullptr) g_object_unref(filters);
 }
 
+// Where the chooser opens when the page names no folder: where the player's game files most likely are,
+// the first game folder of another launcher (the vanilla launcher's before the others), else the home
+// folder. Never the system's "recent files", which know nothing of game folders.
+std::string start_folder(JSCValue* options) {
+  if (std::string asked = text_option(options, "defaultPath"); !asked.empty()) return asked;
+  const system::KnownFolders folders = system::known_folders();
+  if (const auto others = imports::find_other_launchers(folders); !others.empty()) return others.front().path.string();
+  return folders.profile ? folders.profile->string() : std::string();
+}
+
 }  // namespace
 
 void open_file_dialog(GtkWindow* parent, JSCValue* options, const Reply& reply) {
@@ -72,7 +85,10 @@ void open_file_dialog(GtkWindow* parent, JSCValue* options, const Reply& reply) 
       nullptr, nullptr);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_select_multiple(chooser, multiple);
-  if (const std::string start = text_option(options, "defaultPath"); !start.empty()) {
+  // Game folders are hidden ones (~/.minecraft, ~/.lunarclient): a chooser that hides them hides the very
+  // files a player looks for.
+  gtk_file_chooser_set_show_hidden(chooser, TRUE);
+  if (const std::string start = start_folder(options); !start.empty()) {
     gtk_file_chooser_set_current_folder(chooser, start.c_str());
   }
   if (!directory) add_filters(chooser, options);

@@ -17,7 +17,8 @@ import urllib.request
 import zlib
 
 import dbus
-from Xlib import X, display as xdisplay, error as xerror
+from Xlib import X, XK, display as xdisplay, error as xerror
+from Xlib.ext import xtest
 from Xlib.protocol import event
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -440,7 +441,8 @@ class XScreen:
         self.dpy = xdisplay.Display()
         self.root = self.dpy.screen().root
         self.atom = {name: self.dpy.intern_atom(name) for name in
-                     ('_NET_CLIENT_LIST_STACKING', '_NET_WM_PID', '_NET_ACTIVE_WINDOW')}
+                     ('_NET_CLIENT_LIST_STACKING', '_NET_WM_PID', '_NET_ACTIVE_WINDOW', '_NET_WM_NAME',
+                      'UTF8_STRING')}
 
     def close(self):
         self.dpy.close()
@@ -465,6 +467,41 @@ class XScreen:
             if (g.width, g.height) == (rect['width'], rect['height']):
                 found.append((abs(at.x - rect['x']) + abs(at.y - rect['y']), win))
         return min(found, key=lambda f: f[0])[1] if found else None
+
+    def window_named(self, pid, title):
+        """The viewable window of process `pid` titled `title`, or None."""
+        for win in self.clients():
+            try:
+                owner = win.get_full_property(self.atom['_NET_WM_PID'], X.AnyPropertyType)
+                name = win.get_full_property(self.atom['_NET_WM_NAME'], self.atom['UTF8_STRING'])
+                if (owner and owner.value[0] == pid and name and name.value.decode() == title
+                        and win.get_attributes().map_state == X.IsViewable):
+                    return win
+            except xerror.XError:
+                continue
+        return None
+
+    def type_text(self, text):
+        """`text` typed on the keyboard (through XTEST) into the window that has the focus; "\n" is Return."""
+        names = {'.': 'period', '/': 'slash', '\n': 'Return', ' ': 'space', '-': 'minus', '_': 'underscore'}
+        for char in text:
+            code = self.dpy.keysym_to_keycode(XK.string_to_keysym(names.get(char, char)))
+            xtest.fake_input(self.dpy, X.KeyPress, code)
+            xtest.fake_input(self.dpy, X.KeyRelease, code)
+        self.dpy.sync()
+
+    def settled_png(self, win, path):
+        """The window as a PNG once two looks in a row see the same picture (a folder being listed)."""
+        previous = [None]
+
+        def same():
+            self.png(win, path)
+            with open(path, 'rb') as f:
+                now = f.read()
+            still, previous[0] = now == previous[0], now
+            time.sleep(0.3)
+            return still
+        wait_for('the window to settle', same)
 
     def raise_window(self, win):
         """Brings `win` above the other windows (as a click on its task bar entry would), so that nothing
