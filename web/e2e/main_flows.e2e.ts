@@ -77,6 +77,32 @@ describe('start-up', () => {
   });
 });
 
+describe('animations', () => {
+  it('plays the entrances, mode switches and dialogs itself, handing none to the engine', async () => {
+    const page = await open_main();
+    // Counts what reaches the engine's Element.animate from the page's first script on.
+    await page.addInitScript(() => {
+      const animate = Element.prototype.animate;
+      const counted = { calls: 0 };
+      Object.defineProperty(window, '__engine_animations', { value: counted });
+      Element.prototype.animate = function (...args: Parameters<Element['animate']>) {
+        counted.calls += 1;
+        return animate.apply(this, args);
+      };
+    });
+    await page.reload();
+    await page.locator('li[data-mode="sky"]').waitFor();
+    await page.locator('li[data-mode="ile"] button').first().click();
+    await page.getByRole('button', { name: 'Paramètres' }).click();
+    await page.getByRole('dialog', { name: 'Paramètres' }).waitFor();
+    await page.keyboard.press('Escape');
+    await page.locator('li[data-mode="sky"] button').first().click();
+    await settle(page);
+    const calls = await page.evaluate(() => (window as unknown as { __engine_animations: { calls: number } }).__engine_animations.calls);
+    expect(calls).toBe(0);
+  });
+});
+
 describe('account menu', () => {
   it('switches and removes accounts, tells what failed and shows what is really stored', async () => {
     const page = await open_main({ set_active_account: null, remove_account: null });

@@ -160,6 +160,15 @@ bool gpu_present() {
 // threads and memory for the program's life. WebKit reads the setting when it starts a web process.
 void no_gpu_buffer_sharing() { g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE); }
 
+// The page's script heap is a few megabytes, but each of its objects that stands for something of the
+// engine (an element a closed dialog removed, a style declaration) holds that thing's own memory, which
+// the collector does not count. Its young-generation collections never reclaim what has survived one,
+// and the old generation grows too slowly for a full collection to come, so every mode switch and dialog
+// left its elements and styles behind. With every collection a full one, what the page drops
+// goes at the next collection, a few milliseconds for a heap this size. WebKit's script engine reads the
+// setting in each process it starts.
+void collect_whole_heap() { g_setenv("JSC_useGenerationalGC", "0", FALSE); }
+
 // Returns the heap's free pages to the system: the launcher's own work comes in bursts (start-up, a
 // shown window) and then rests for hours in the tray.
 void give_back_free_heap() { malloc_trim(0); }
@@ -620,6 +629,7 @@ GtkDesktop::GtkDesktop(DesktopOptions options) : impl_(std::make_unique<Impl>())
   impl_->self = this;
   impl_->options = std::move(options);
   if (!impl_->composited) no_gpu_buffer_sharing();
+  collect_whole_heap();
   impl_->make_app_context();
 }
 
