@@ -23,8 +23,10 @@ Cases:
              first paint, to the main screen painted and to the picture settled; private memory after the
              idle time; then the window closed to the tray and left for the hidden time: private memory and
              CPU while hidden; then "Ouvrir Tessaly" from the tray: time to the window mapped and painted.
-  backdrops  each mode of the rail selected in turn: CPU while nothing happens with its backdrop shown;
-             then the window closed to the tray on the last animated backdrop: CPU while hidden.
+  backdrops  each mode of the rail selected in turn: CPU while nothing happens with its backdrop shown,
+             and the frames the window showed meanwhile (the page's idle motion: without compositing
+             each frame costs a whole new picture of the window however little changed); then the
+             window closed to the tray on the last animated backdrop: CPU while hidden.
   soak       modes switched and dialogs opened for the soak time, with the catalog's art in the art cache
              (pictures of the real art's size and format, in each mode's tint: the page decodes and draws
              them as it does for a player): private memory at each minute and once every mode was shown;
@@ -57,7 +59,7 @@ import uuid
 
 from PIL import Image
 from Xlib import X, XK, error as xerror
-from Xlib.ext import xtest
+from Xlib.ext import damage, xtest
 from Xlib.protocol import event
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -175,12 +177,13 @@ def memory(pid):
     return named
 
 
-def cpu_percent(pid, seconds):
-    """CPU of the launcher's processes and of the X server over `seconds`, in percent of one core."""
+def cpu_percent(pid, seconds, wait=time.sleep):
+    """CPU of the launcher's processes and of the X server over `seconds` (spent in `wait`), in percent of
+    one core."""
     x = x_server_pid()
     pids = [p for p, _ in process_tree(pid)] + ([x] if x else [])
     before = {p: cpu_seconds(p) for p in pids}
-    time.sleep(seconds)
+    wait(seconds)
     names = dict(process_tree(pid))
     out = {}
     for p in pids:
@@ -200,11 +203,15 @@ def show_memory(label, pid):
     return total, dirty
 
 
-def show_cpu(label, pid, seconds):
-    usage = cpu_percent(pid, seconds)
+def show_cpu(label, pid, seconds, screen=None, win=None):
+    """The CPU over `seconds`; with a window, also the frames per second it showed meanwhile."""
+    frames = []
+    wait = (lambda s: frames.append(screen.frames(win, s))) if win is not None else time.sleep
+    usage = cpu_percent(pid, seconds, wait)
     launcher = sum(v for k, v in usage.items() if k != 'X server')
     parts = '  '.join(f'{k} {v:.1f}' for k, v in usage.items())
-    print(f'{label:<28} launcher {launcher:5.1f} %   ({parts})', flush=True)
+    shown = f'   {frames[0] / seconds:4.1f} frames/s' if frames else ''
+    print(f'{label:<28} launcher {launcher:5.1f} %{shown}   ({parts})', flush=True)
     return launcher
 
 
@@ -213,6 +220,7 @@ def show_cpu(label, pid, seconds):
 class Screen(XScreen):
     def __init__(self):
         super().__init__()
+        self.dpy.damage_query_version()
         self.atom.update({name: self.dpy.intern_atom(name) for name in
                           ('_NET_CLIENT_LIST', '_NET_CLOSE_WINDOW', '_NET_WM_NAME', 'UTF8_STRING')})
 
@@ -229,6 +237,22 @@ class Screen(XScreen):
             if owner and owner.value[0] == pid and title and title.value == b'Tessaly':
                 return win
         return None
+
+    def frames(self, win, seconds):
+        """How many times the window's picture changed over `seconds`: the frames the page drew."""
+        watch = win.damage_create(damage.DamageReportNonEmpty)
+        self.dpy.sync()
+        count, end = 0, time.monotonic() + seconds
+        while time.monotonic() < end:
+            while self.dpy.pending_events():
+                # The display registers a copy of the extension's event class: known by its name.
+                if type(self.dpy.next_event()).__name__ == 'DamageNotify':
+                    count += 1
+                    self.dpy.damage_subtract(watch)
+            time.sleep(0.002)
+        self.dpy.damage_destroy(watch)
+        self.dpy.sync()
+        return count
 
     def viewable(self, win):
         try:
@@ -505,7 +529,7 @@ def case_backdrops(opts, screen):
                 print(f'backdrops: selecting {name} changed nothing on the screen', flush=True)
             if opts.shots:
                 screen.png(win, os.path.join(opts.shots, f'backdrop-{i + 1}.png'))
-            show_cpu(f'backdrop of {name}: CPU', app.pid, opts.cpu_window)
+            show_cpu(f'backdrop of {name}: CPU', app.pid, opts.cpu_window, screen, win)
             if mode['art']['backdrop']['kind'] != 'image':
                 animated = i
         if animated is not None:

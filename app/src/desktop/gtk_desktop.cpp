@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <utility>
+#include <vector>
 
 #include "build_settings/version.hpp"
 #include "desktop/file_dialog.hpp"
@@ -45,6 +46,11 @@ constexpr std::string_view kNetworkScript = R"JS((() => {
   if (window.location.protocol !== 'app:' || window.location.host !== 'localhost') return;
   Object.defineProperty(window, '__tess_network', { value: Object.freeze(@NETWORK@), writable: false, configurable: false });
 })();)JS";
+
+// Installed when the views draw without compositing (no GPU), before the page's first paint: the engine
+// then draws no backdrop filter, and each frame costs a whole new picture in both processes however little
+// changed, so the page gives its glass an opaque tint and draws its idle motion in few frames.
+constexpr std::string_view kNoCompositingScript = "document.documentElement.dataset.compositing = 'off';";
 
 // The page defines window.__tess_event(name, payload) for the events it listens to.
 constexpr const char* kDispatch = "window.__tess_event && window.__tess_event(event, JSON.parse(payload));";
@@ -304,8 +310,10 @@ struct GtkDesktop::Impl {
       webkit_user_content_manager_register_script_message_handler_with_reply(w->content, "tess", nullptr);
       w->message_handler = g_signal_connect(w->content, "script-message-with-reply-received::tess",
                                             G_CALLBACK(on_message), w.get());
-      for (const std::string& script : {replace_all(std::string(kBridgeScript), "@TOKEN@", json_string(token)),
-                                        replace_all(std::string(kNetworkScript), "@NETWORK@", options.page_network)}) {
+      std::vector<std::string> scripts{replace_all(std::string(kBridgeScript), "@TOKEN@", json_string(token)),
+                                       replace_all(std::string(kNetworkScript), "@NETWORK@", options.page_network)};
+      if (!composited) scripts.emplace_back(kNoCompositingScript);
+      for (const std::string& script : scripts) {
         WebKitUserScript* us = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
         webkit_user_content_manager_add_script(w->content, us);

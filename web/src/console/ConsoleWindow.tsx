@@ -6,6 +6,7 @@ import { LauncherApi } from '../api/launcher_api';
 import { is_busy_state } from '../api/helpers';
 import type { GameStatePayload } from '../api/types';
 import { IconButton } from '../components/IconButton';
+import { LiveDot } from '../components/LiveDot';
 import { WindowButtons } from '../components/WindowButtons';
 import { describe_command_error } from '../errors/error_titles';
 import {
@@ -67,7 +68,7 @@ function StateLabel({ game }: { game: GameStatePayload | null }) {
   const colour = running ? 'text-[var(--live)]' : is_busy_state(game?.state) ? 'text-[var(--brand-gold)]' : 'text-[var(--ink-3)]';
   return (
     <span data-drag-region data-testid="console-state" className={`flex items-center gap-2 text-[12px] font-medium ${colour}`}>
-      {running && <span className="live-dot" aria-hidden="true" />}
+      {running && <LiveDot />}
       {console_state_text(game)}
     </span>
   );

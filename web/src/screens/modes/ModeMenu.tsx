@@ -98,7 +98,7 @@ export function ModeMenu({ mode }: { mode: GameMode }) {
           ref={menu}
           role="menu"
           aria-label={`Actions pour ${mode.name}`}
-          className="absolute bottom-[calc(100%+10px)] left-0 z-40 w-[258px] rounded-2xl border border-[var(--line)] bg-[#120a10e6] p-1.5 shadow-[var(--shadow)] backdrop-blur-xl"
+          className="absolute bottom-[calc(100%+10px)] left-0 z-40 w-[258px] rounded-2xl border border-[var(--line)] bg-[#120a10e6] p-1.5 shadow-[var(--shadow)] backdrop-blur-xl uncomposited:bg-[#120a10]"
         >
           <button
             type="button"

@@ -3,6 +3,7 @@ import { ChevronRight, CircleDashed, TriangleAlert } from 'lucide-react';
 import { motion, Reorder, useDragControls } from 'motion/react';
 import { useState, type KeyboardEvent } from 'react';
 import type { GameMode } from '../../api/types';
+import { LiveDot } from '../../components/LiveDot';
 import { RollingNumber } from '../../components/RollingNumber';
 import { use_launcher_store } from '../../store/launcher_store';
 import { hide_picture, resolve_mode_art } from './mode_art';
@@ -34,7 +35,7 @@ function StatusLine({ mode }: { mode: GameMode }) {
     case 'live':
       return (
         <span className="flex items-center gap-1.5 text-[var(--live)]">
-          <span className="live-dot-sm" aria-hidden="true" />
+          <LiveDot small />
           <RollingNumber value={status.count} /> connectés
         </span>
       );

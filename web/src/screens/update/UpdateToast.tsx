@@ -64,7 +64,7 @@ export function UpdateToast() {
         <motion.div
           role="status"
           data-update-toast
-          className="fixed right-5 bottom-5 z-40 w-[300px] overflow-hidden rounded-[14px] border border-[color-mix(in_srgb,var(--ink)_10%,transparent)] bg-[rgba(18,10,16,.92)] px-4 py-3 shadow-[0_24px_60px_rgba(0,0,0,.55)] backdrop-blur-[16px]"
+          className="fixed right-5 bottom-5 z-40 w-[300px] overflow-hidden rounded-[14px] border border-[color-mix(in_srgb,var(--ink)_10%,transparent)] bg-[rgba(18,10,16,.92)] px-4 py-3 shadow-[0_24px_60px_rgba(0,0,0,.55)] backdrop-blur-[16px] uncomposited:bg-[rgb(18,10,16)]"
           initial={{ opacity: 0, y: 16 }}
           animate={{ opacity: 1, y: 0 }}
           exit={{ opacity: 0, y: 16 }}
