@@ -254,12 +254,6 @@ class Screen(XScreen):
         self.dpy.sync()
         return count
 
-    def viewable(self, win):
-        try:
-            return win.get_attributes().map_state == X.IsViewable
-        except xerror.XError:
-            return False
-
     def sample(self, win):
         """A grid of the window's pixels (0xRRGGBB), or None while it cannot be read."""
         try:

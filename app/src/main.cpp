@@ -2,7 +2,8 @@
 //
 // The desktop application starts in this order: the single-instance rule (a second start only asks the
 // first one to show its main window), the configuration (built on a thread with an 8 MiB stack), the
-// desktop with its main window created hidden, then setup, and the event loop until the player quits.
+// desktop with its main window created hidden (its page is loaded when first needed), then setup, and the
+// event loop until the player quits.
 // Quitting releases the single-instance channel first, then stops the work in flight (cancelled, queued
 // jobs dropped, running ones given a few seconds) before anything that work uses goes.
 // The shell core (application state, command dispatcher, art scheme, data purge) plugs in at the places
@@ -32,6 +33,7 @@
 #include "desktop/gtk_desktop.hpp"
 #include "desktop/launch_at_login.hpp"
 #include "desktop/log_file.hpp"
+#include "desktop/main_page.hpp"
 #include "desktop/opener.hpp"
 #include "desktop/single_instance.hpp"
 #include "desktop/tray.hpp"
@@ -167,6 +169,12 @@ int run(std::vector<std::string> args, char** argv) {
                                       .executable = *executable}),
       (*state)->launcher->net().client, desktop);
   desktop.set_updater(&updater);
+  MainPageTiming page_timing;
+#ifdef TESS_TEST_HOOKS
+  if (hooks.page_release_after) page_timing.release_after = *hooks.page_release_after;
+#endif
+  MainPage page(desktop, updater, page_timing);
+  lifecycle.set_page(&page);
   tess::shell::AppShellHooks shell(app);
   lifecycle.set_shell(&shell);
 #ifdef TESS_TEST_HOOKS
@@ -191,7 +199,8 @@ int run(std::vector<std::string> args, char** argv) {
   sync_launch_at_login(*autostart, launch_at_login);
   const bool minimized = started_minimized(tray->host_available(), args);
   spdlog::info("tess_launcher_lib: start: minimized={}", minimized);
-  if (!minimized) lifecycle.show_main_window();
+  if (minimized) page.look_for_releases();
+  else lifecycle.show_main_window();
   tess::shell::spawn_modes_refresh_loop(app);
   tess::shell::spawn_update_loop(app);
 

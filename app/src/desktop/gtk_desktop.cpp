@@ -55,6 +55,9 @@ constexpr std::string_view kNoCompositingScript = "document.documentElement.data
 // The page defines window.__tess_event(name, payload) for the events it listens to.
 constexpr const char* kDispatch = "window.__tess_event && window.__tess_event(event, JSON.parse(payload));";
 
+// The page defines window.__tess_idle() when it can tell that a reload would lose nothing of it.
+constexpr const char* kAskIdle = "typeof window.__tess_idle === 'function' && window.__tess_idle() === true";
+
 std::string random_token() {
   unsigned char bytes[16] = {};
   std::size_t got = 0;
@@ -186,6 +189,7 @@ struct Window {
   std::string label;
   bool app = false;  // an application page with the bridge, or a remote page
   std::string home;  // the page it was made with
+  bool page_loaded = false;
   GtkWidget* widget = nullptr;
   WebKitWebView* view = nullptr;
   WebKitUserContentManager* content = nullptr;
@@ -282,7 +286,10 @@ struct GtkDesktop::Impl {
     return web_context;
   }
 
+  // Each session drives the main window's view: the first view it asks for. A driver attaches anew when its
+  // session ended with the page's web process (a page released in the tray).
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+    static_cast<Impl*>(data)->automation_view_handed = false;
     WebKitApplicationInfo* info = webkit_application_info_new();
     webkit_application_info_set_name(info, "tess-launcher");
     webkit_automation_session_set_application_info(session, info);
@@ -367,9 +374,22 @@ struct GtkDesktop::Impl {
     windows.push_back(std::move(w));
 
     raw->home = app ? std::string(kAppOrigin) + spec.page : spec.page;
-    webkit_web_view_load_uri(raw->view, raw->home.c_str());
+    if (spec.load_page) load(*raw);
     if (spec.visible) gtk_widget_show(raw->widget);
     return {};
+  }
+
+  static void load(Window& w) {
+    w.page_loaded = true;
+    webkit_web_view_load_uri(w.view, w.home.c_str());
+  }
+
+  static void on_idle_answer(GObject* view, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<std::function<void(bool)>> answer(static_cast<std::function<void(bool)>*>(data));
+    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+    const bool idle = value != nullptr && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
+    if (value != nullptr) g_object_unref(value);
+    (*answer)(idle);
   }
 
   static std::string fmt_background(std::uint32_t c) {
@@ -622,7 +642,7 @@ struct GtkDesktop::Impl {
 
   void emit_now(std::string_view event, const std::string& payload, const std::optional<std::string>& target) {
     for (const auto& w : windows) {
-      if (!w->app || (target && w->label != *target)) continue;
+      if (!w->app || !w->page_loaded || (target && w->label != *target)) continue;
       GVariantDict dict;
       g_variant_dict_init(&dict, nullptr);
       g_variant_dict_insert_value(&dict, "event", g_variant_new_take_string(g_strndup(event.data(), event.size())));
@@ -689,6 +709,32 @@ void GtkDesktop::focus(std::string_view label) {
   if (Window* w = impl_->find(label)) gtk_window_present(GTK_WINDOW(w->widget));
 }
 
+bool GtkDesktop::page_loaded(std::string_view label) const {
+  const Window* w = impl_->find(label);
+  return w != nullptr && w->page_loaded;
+}
+
+void GtkDesktop::load_page(std::string_view label) {
+  if (Window* w = impl_->find(label); w != nullptr && !w->page_loaded) Impl::load(*w);
+}
+
+void GtkDesktop::ask_page_idle(std::string_view label, std::function<void(bool idle)> answer) {
+  Window* w = impl_->find(label);
+  if (w == nullptr || !w->page_loaded) return answer(false);
+  webkit_web_view_evaluate_javascript(w->view, kAskIdle, -1, nullptr, nullptr, nullptr, Impl::on_idle_answer,
+                                      new std::function<void(bool)>(std::move(answer)));
+}
+
+// The web process goes with everything it holds; the launcher's own heap gives back what the page's
+// pictures and bridge calls left free.
+void GtkDesktop::release_page(std::string_view label) {
+  Window* w = impl_->find(label);
+  if (w == nullptr || !w->page_loaded) return;
+  w->page_loaded = false;
+  webkit_web_view_terminate_web_process(w->view);
+  give_back_free_heap();
+}
+
 std::expected<void, std::string> GtkDesktop::open_app_window(const WindowSpec& spec) { return impl_->open(spec, true); }
 
 std::expected<void, std::string> GtkDesktop::open_web_window(const WindowSpec& spec) {
@@ -710,7 +756,11 @@ void GtkDesktop::quit(int exit_code) {
 }
 
 void GtkDesktop::quit_after(std::chrono::milliseconds delay, int exit_code) {
-  auto* boxed = new std::function<void()>([this, exit_code]() { quit(exit_code); });
+  run_after(delay, [this, exit_code]() { quit(exit_code); });
+}
+
+void GtkDesktop::run_after(std::chrono::milliseconds delay, std::function<void()> work) {
+  auto* boxed = new std::function<void()>(std::move(work));
   g_timeout_add_full(
       G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()),
       [](gpointer data) -> gboolean {

@@ -61,11 +61,16 @@ class GtkDesktop final : public WindowSystem {
   void hide(std::string_view label) override;
   void unminimize(std::string_view label) override;
   void focus(std::string_view label) override;
+  bool page_loaded(std::string_view label) const override;
+  void load_page(std::string_view label) override;
+  void ask_page_idle(std::string_view label, std::function<void(bool idle)> answer) override;
+  void release_page(std::string_view label) override;
   std::expected<void, std::string> open_app_window(const WindowSpec& spec) override;
   std::expected<void, std::string> open_web_window(const WindowSpec& spec) override;
   void emit(std::string_view event, std::string payload_json, std::optional<std::string> target) override;
   void quit(int exit_code) override;
   void quit_after(std::chrono::milliseconds delay, int exit_code) override;
+  void run_after(std::chrono::milliseconds delay, std::function<void()> work) override;
 
   struct Impl;
 

@@ -1,5 +1,6 @@
 #include "desktop/test_hooks.hpp"
 
+#include <charconv>
 #include <fstream>
 
 #include "desktop/window_commands.hpp"
@@ -37,10 +38,19 @@ void answer(const Reply& reply, const std::expected<void, CommandError>& outcome
 TestHooks take_test_hooks(std::vector<std::string>& args) {
   TestHooks hooks;
   constexpr std::string_view kEndpoints = "--test-endpoints=";
+  constexpr std::string_view kPageRelease = "--page-release-after=";
   std::erase_if(args, [&](const std::string& a) {
     if (a == "--automation") return hooks.automation = true;
     if (a.starts_with(kEndpoints)) {
       hooks.endpoints_file = a.substr(kEndpoints.size());
+      return true;
+    }
+    if (a.starts_with(kPageRelease)) {
+      int seconds = 0;
+      const std::string_view text = std::string_view(a).substr(kPageRelease.size());
+      if (std::from_chars(text.data(), text.data() + text.size(), seconds).ec == std::errc{}) {
+        hooks.page_release_after = std::chrono::seconds(seconds);
+      }
       return true;
     }
     return false;
@@ -115,7 +125,8 @@ void TestCommands::handle(CommandCall call, Reply reply) {
   } else if (call.name == "test_open_web") {
     auto spec = WindowSpec{.label = "web-" + args.text("label"), .page = args.text("url"), .title = args.text("title"),
                            .width = 800, .height = 600, .min_width = 400, .min_height = 300, .decorated = true,
-                           .centred = true, .maximized = false, .visible = true, .background = std::nullopt};
+                           .centred = true, .maximized = false, .visible = true, .load_page = true,
+                           .background = std::nullopt};
     if (auto made = windows_.open_web_window(spec); !made) reply.error(CommandError{"window", made.error()});
     else reply.value("null");
   } else if (call.name == "open_console") {

@@ -21,13 +21,13 @@ bool bring_forward(WindowSystem& windows, const std::string& label) {
 WindowSpec main_window_spec() {
   return WindowSpec{.label = "main", .page = "/index.html", .title = "Tessaly", .width = 1280, .height = 800,
                     .min_width = 1024, .min_height = 680, .decorated = false, .centred = true,
-                    .maximized = false, .visible = false, .background = kBackground};
+                    .maximized = false, .visible = false, .load_page = false, .background = kBackground};
 }
 
 WindowSpec console_window_spec() {
   return WindowSpec{.label = "console", .page = "/console.html", .title = "Console du jeu", .width = 900,
                     .height = 560, .min_width = 520, .min_height = 320, .decorated = false, .centred = false,
-                    .maximized = false, .visible = true, .background = kBackground};
+                    .maximized = false, .visible = true, .load_page = true, .background = kBackground};
 }
 
 std::expected<void, CommandError> open_console(WindowSystem& windows) {
@@ -46,7 +46,7 @@ std::expected<void, CommandError> open_web(WindowSystem& windows, const AllowedH
   if (bring_forward(windows, window_label)) return {};
   const WindowSpec spec{.label = window_label, .page = *checked, .title = std::string(title), .width = 1280,
                         .height = 860, .min_width = 900, .min_height = 640, .decorated = true, .centred = true,
-                        .maximized = true, .visible = true, .background = std::nullopt};
+                        .maximized = true, .visible = true, .load_page = true, .background = std::nullopt};
   if (auto made = windows.open_web_window(spec); !made) return std::unexpected(CommandError{"window", made.error()});
   return {};
 }

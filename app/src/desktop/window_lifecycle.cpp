@@ -29,11 +29,13 @@ bool WindowLifecycle::on_close_request(std::string_view label) {
   hidden_ = std::move(visible);
   shell_->set_presence_visible(false);
   windows_.emit(kVisibilityEvent, R"({"visible":false})");
+  if (page_ != nullptr) page_->hidden();
   return false;
 }
 
 void WindowLifecycle::show_main_window() {
   if (!windows_.exists("main")) return;
+  if (page_ != nullptr) page_->showing();
   const std::vector<std::string> remembered = std::exchange(hidden_, {});
   for (const std::string& l : remembered) {
     if (l != "main" && windows_.exists(l)) windows_.show(l);

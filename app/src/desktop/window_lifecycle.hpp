@@ -1,7 +1,8 @@
 #pragma once
 // The launcher's life in the tray: closing the main window hides every window (when a tray exists and the
 // player keeps close-to-tray on) and remembers which were visible; `show_main_window` brings them back
-// (tray menu, second start, start-up); `quit` ends the program with exit code 0. Runs on the event loop.
+// (tray menu, second start, start-up), with the main page loaded first when it is not; `quit` ends the
+// program with exit code 0. Runs on the event loop.
 
 #include <functional>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "desktop/main_page.hpp"
 #include "desktop/window_system.hpp"
 
 namespace tess::desktop {
@@ -32,6 +34,8 @@ class WindowLifecycle {
   WindowLifecycle(WindowSystem& windows, std::function<bool()> tray_present);
 
   void set_shell(ShellHooks* shell) { shell_ = shell; }
+  // When the main window's page is loaded and released; without it, the page is the window's own affair.
+  void set_page(MainPage* page) { page_ = page; }
 
   // A close request of a window (window manager or page). True when the window may close as usual;
   // false when the request was taken over (hidden to the tray, or the program quits).
@@ -44,6 +48,7 @@ class WindowLifecycle {
   WindowSystem& windows_;
   std::function<bool()> tray_present_;
   ShellHooks* shell_ = nullptr;
+  MainPage* page_ = nullptr;
   std::vector<std::string> hidden_;  // labels of the windows that were visible when hidden to the tray
 };
 

@@ -1,12 +1,13 @@
 #pragma once
 // The windows of the application as the shell sees them: named by label ("main", "console", "web-..."),
-// shown, hidden and focused by label, and the target of the events pushed to the page. The GTK desktop
-// implements it; tests use a recording fake. Every call runs on the event-loop thread, except `emit`,
-// `quit` and `quit_after`, which any thread may call.
+// shown, hidden and focused by label, the pages they show loaded and released, and the target of the events
+// pushed to the page. The GTK desktop implements it; tests use a recording fake. Every call runs on the
+// event-loop thread, except `emit`, `quit`, `quit_after` and `run_after`, which any thread may call.
 
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,7 @@ struct WindowSpec {
   bool centred = false;
   bool maximized = false;
   bool visible = true;                     // shown as soon as it is made
+  bool load_page = true;                   // false: the page waits for the first `load_page`
   std::optional<std::uint32_t> background;  // 0xRRGGBB for the window and its web view
 };
 
@@ -51,6 +53,17 @@ class WindowSystem {
   // navigation kept to the web allow list.
   virtual std::expected<void, std::string> open_web_window(const WindowSpec& spec) = 0;
 
+  // Whether the window's page is loaded (or loading). A page not loaded yet, or released, gets no events:
+  // a page reads the state it shows when it loads.
+  virtual bool page_loaded(std::string_view label) const = 0;
+  // Loads the window's page when it is not loaded; nothing otherwise.
+  virtual void load_page(std::string_view label) = 0;
+  // Asks the window's page whether a reload would lose nothing (no dialog or menu open, nothing under way):
+  // `answer` gets false when the page says otherwise, cannot answer or is not loaded. Runs on the event loop.
+  virtual void ask_page_idle(std::string_view label, std::function<void(bool idle)> answer) = 0;
+  // Ends the web process that shows the window's page, with all it holds; `load_page` loads it anew.
+  virtual void release_page(std::string_view label) = 0;
+
   // Pushes an event with a JSON payload to one window, or to every application window.
   virtual void emit(std::string_view event, std::string payload_json,
                     std::optional<std::string> target = std::nullopt) = 0;
@@ -58,6 +71,8 @@ class WindowSystem {
   virtual void quit(int exit_code) = 0;
   // The same, once `delay` has passed.
   virtual void quit_after(std::chrono::milliseconds delay, int exit_code) = 0;
+  // Runs `work` on the event loop once `delay` has passed.
+  virtual void run_after(std::chrono::milliseconds delay, std::function<void()> work) = 0;
 };
 
 }  // namespace tess::desktop

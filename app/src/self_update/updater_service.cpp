@@ -1,5 +1,7 @@
 #include "self_update/updater_service.hpp"
 
+#include <spdlog/spdlog.h>
+
 #include "shell/command_errors.hpp"
 
 namespace tess::self_update {
@@ -27,6 +29,17 @@ void UpdaterService::download_and_install(const std::string& window_label, deskt
     });
     if (!installed) return reply.error(shell::command_error_from_core(installed.error()));
     reply.value("null");
+  });
+}
+
+void UpdaterService::look_for_release(std::function<void(std::optional<std::string> version)> done) {
+  pool_.post([this, done = std::move(done)]() {
+    auto offered = updater_.check(ctx_);
+    if (!offered) {
+      spdlog::info("tess_launcher_lib: update check failed: {}", core_error_display(offered.error()));
+      return done(std::nullopt);
+    }
+    done(*offered ? std::optional((*offered)->version) : std::nullopt);
   });
 }
 

@@ -97,6 +97,23 @@ TEST_F(Lifecycle, ClosingMainQuitsWithoutTrayOrWithCloseToTrayOffOrUnreadable) {
   }
 }
 
+class UnansweredLookup final : public ReleaseLookup {
+ public:
+  void look_for_release(std::function<void(std::optional<std::string>)>) override {}
+};
+
+TEST_F(Lifecycle, TheMainPageLoadsBeforeTheWindowShowsAndMayGoOnceInTheTray) {
+  UnansweredLookup releases;
+  MainPage page(windows, releases);
+  lifecycle.set_page(&page);
+  windows.find("main")->page_loaded = false;
+  lifecycle.show_main_window();
+  EXPECT_EQ(windows.calls, (std::vector<std::string>{"load main", "unminimize main", "show main", "focus main"}));
+  EXPECT_TRUE(windows.timer_delays().empty());
+  lifecycle.on_close_request("main");
+  EXPECT_EQ(windows.timer_delays(), std::vector<std::chrono::milliseconds>{MainPageTiming{}.release_after});
+}
+
 TEST_F(Lifecycle, ShowWithoutMainWindowDoesNothing) {
   FakeWindowSystem empty;
   WindowLifecycle l(empty, [] { return true; });

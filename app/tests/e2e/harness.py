@@ -189,6 +189,18 @@ class Launcher:
     def visible(self):
         return self.post('window.is_visible')['ok']
 
+    def on_screen(self):
+        """Whether a window of the launcher is shown on the screen, read from the X server (no page needed)."""
+        screen = XScreen()
+        try:
+            return any(screen.owner(win) == self.proc.pid and screen.viewable(win) for win in screen.clients())
+        finally:
+            screen.close()
+
+    def page_processes(self):
+        """How many web processes (one a loaded page) the launcher runs."""
+        return sum(1 for chain in process_chains(self.proc.pid) if chain and chain[-1] == 'WebKitWebProcess')
+
     def record_events(self):
         """Wraps the page's event sink so that the test sees every event the page gets."""
         self.script('const sink = window.__tess_event; window.__seen = [];'
@@ -452,13 +464,26 @@ class XScreen:
         listed = self.root.get_full_property(self.atom['_NET_CLIENT_LIST_STACKING'], X.AnyPropertyType)
         return [self.dpy.create_resource_object('window', wid) for wid in (listed.value if listed else [])]
 
+    def owner(self, win):
+        """The process id a window names as its owner, or None."""
+        try:
+            owner = win.get_full_property(self.atom['_NET_WM_PID'], X.AnyPropertyType)
+        except xerror.XError:
+            return None
+        return owner.value[0] if owner else None
+
+    def viewable(self, win):
+        try:
+            return win.get_attributes().map_state == X.IsViewable
+        except xerror.XError:
+            return False
+
     def window_of(self, pid, rect):
         """The viewable window of process `pid` with the size of `rect`, the nearest to its place, or None."""
         found = []
         for win in self.clients():
             try:
-                owner = win.get_full_property(self.atom['_NET_WM_PID'], X.AnyPropertyType)
-                if not owner or owner.value[0] != pid or win.get_attributes().map_state != X.IsViewable:
+                if self.owner(win) != pid or not self.viewable(win):
                     continue
                 g = win.get_geometry()
                 at = self.root.translate_coords(win, 0, 0)

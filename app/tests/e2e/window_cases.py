@@ -6,6 +6,7 @@ import os
 import shutil
 import subprocess
 import threading
+import time
 
 from harness import (Fake, Launcher, Tray, expect, free_port, output_folder, png_size, process_chains, read_endpoints,
                      wait_for, window_icon_sizes)
@@ -75,22 +76,32 @@ def case_restart(root, binary):
 
 
 def case_minimized(root, binary):
-    """With a tray and "--minimized" the main window stays hidden; "Ouvrir Tessaly" shows it."""
+    """With a tray and "--minimized" the main window stays hidden and its page is not loaded: no web process
+    runs, and the events of the start (the catalog refresh, the look for a release: no service answers here)
+    go nowhere. "Ouvrir Tessaly" loads the page and shows the main screen as a shown start does."""
+    shots = output_folder('minimized')
     tray = Tray()
     app = Launcher(root, binary, ['--minimized'])
     try:
-        app.attach()
         wait_for('the tray item', lambda: tray.menu())
         expect(tray.menu() == ['Ouvrir Tessaly', '', 'Quitter'], f'menu: {tray.menu()}')
-        expect('start: minimized=true' in app.output(), app.output())
+        wait_for('the start', lambda: 'start: minimized=true' in app.output())
         icon = tray.icon()
         expect(icon.startswith('/') and icon.endswith('/com.tessaly.launcher.png'), f'tray icon: {icon!r}')
         expect(png_size(icon) == (256, 256), f'the tray icon {icon} is not the 256 px emblem')
-        expect(app.visible() is False, 'the main window is visible')
-        app.record_events()
+        wait_for('the look for a release', lambda: 'update check failed' in app.output())
+        time.sleep(2)
+        expect(not app.on_screen(), 'a window of the launcher is shown')
+        expect(app.page_processes() == 0, f'a page is loaded: {process_chains(app.proc.pid)}')
+        expect(app.proc.poll() is None, 'the launcher ended')
+
         tray.click('Ouvrir Tessaly')
+        app.attach()
         wait_for('the main window to show', app.visible)
-        wait_for('the visibility event', lambda: ['tess://visibility', {'visible': True}] in app.events())
+        app.dialog('the first-run account dialog')
+        check_regions(app, (1280, 800))
+        app.screenshot(shots, 'opened-from-the-tray')
+        expect(app.page_processes() == 1, f'web processes: {process_chains(app.proc.pid)}')
     finally:
         app.close()
         tray.close()
@@ -403,14 +414,15 @@ def case_downloads(root, binary):
 
 
 def case_second_instance(root, binary):
-    """A second start shows the first instance's window and ends at once."""
+    """A second start shows the first instance's window, its page loaded, and ends at once."""
     tray = Tray()
     app = Launcher(root, binary, ['--minimized'])
     try:
-        app.attach()
-        expect(app.visible() is False, 'visible before the second start')
+        wait_for('the start', lambda: 'start: minimized=true' in app.output())
+        expect(not app.on_screen(), 'shown before the second start')
         second = subprocess.run([binary, '--minimized'], env=app.env, capture_output=True, timeout=30)
         expect(second.returncode == 0, f'second start: {second.returncode} {second.stderr[-500:]}')
+        app.attach()
         wait_for('the main window to show', app.visible)
         expect(app.proc.poll() is None, 'the first instance ended')
     finally:
@@ -438,6 +450,58 @@ def case_tray(root, binary):
                f'events: {app.events()}')
         tray.click('Quitter')
         expect(app.wait_exit() == 0, 'exit code is not 0')
+    finally:
+        app.close()
+        tray.close()
+
+
+def case_tray_release(root, binary):
+    """A main page left in the tray is released (its web process ends) once nothing in it is under way, and
+    loaded anew when the window shows again, on the mode the player left; a page with a dialog open stays."""
+    shots = output_folder('tray_release')
+    tray = Tray()
+    app = Launcher(root, binary, ['--page-release-after=2'])
+    try:
+        app.attach()
+        wait_for('the tray item', lambda: tray.menu())
+        wait_for('the main window', app.visible)
+        expect(app.post('add_offline_account', {'username': 'Testeur_42'}).get('ok'), 'add_offline_account')
+        app.script('location.reload(); return null;')
+        wait_for('the page module', lambda: app.script('return typeof window.__tess_event === "function"'))
+        check_regions(app, (1280, 800))
+        modes = app.script('return [...document.querySelectorAll("li[data-mode]")].map((li) => li.dataset.mode)')
+        app.click_xpath(f'//li[@data-mode="{modes[1]}"]//button', 'the second mode')
+        selected = f'//li[@data-mode="{modes[1]}"]//button[@aria-current="true"]'
+        wait_for('the second mode to be shown', lambda: app.find(selected))
+
+        # A dialog is open: the page stays in the tray, asked again and again.
+        app.click('Paramètres')
+        app.dialog('the settings dialog')
+        app.fire('window.close')
+        wait_for('the window to hide', lambda: not app.on_screen())
+        time.sleep(7)
+        expect(app.page_processes() == 1, f'web processes: {process_chains(app.proc.pid)}')
+        expect('released in the tray' not in app.output(), 'the page was released with a dialog open')
+        tray.click('Ouvrir Tessaly')
+        wait_for('the window to show', app.on_screen)
+        expect(app.script('return !!document.querySelector("[role=dialog]")'), 'the settings dialog went')
+        app.key('\ue00c')  # Escape
+        wait_for('the settings dialog to close', lambda: not app.script('return !!document.querySelector("[role=dialog]")'))
+
+        # Nothing under way: the page goes, and comes back on the same mode when the window shows.
+        app.fire('window.close')
+        wait_for('the page to be released', lambda: 'the main page was released in the tray' in app.output(), 30)
+        wait_for('its web process to end', lambda: app.page_processes() == 0, 30)
+        expect(app.proc.poll() is None, 'the launcher ended')
+        tray.click('Ouvrir Tessaly')
+        wait_for('the window to show', app.on_screen)
+        app.close_driver()  # its session ended with the page's web process
+        app.attach()
+        check_regions(app, (1280, 800))
+        wait_for('the second mode to be shown again', lambda: app.find(selected))
+        app.screenshot(shots, 'shown-again')
+        expect(app.page_processes() == 1, f'web processes: {process_chains(app.proc.pid)}')
+        expect(app.post('window.is_visible') == {'ok': True}, 'the page does not answer')
     finally:
         app.close()
         tray.close()

@@ -48,12 +48,18 @@ class FakeDesktop final : public desktop::WindowSystem {
   void hide(std::string_view) override {}
   void unminimize(std::string_view) override {}
   void focus(std::string_view) override {}
+  bool page_loaded(std::string_view label) const override { return exists(label); }
+  void load_page(std::string_view) override {}
+  void ask_page_idle(std::string_view, std::function<void(bool)> answer) override { answer(false); }
+  void release_page(std::string_view) override {}
   std::expected<void, std::string> open_app_window(const desktop::WindowSpec& spec) override;
   std::expected<void, std::string> open_web_window(const desktop::WindowSpec& spec) override;
   void emit(std::string_view event, std::string payload_json, std::optional<std::string> target) override;
   void quit(int exit_code) override;
   // Taken as a quit at once; the delay asked for is kept.
   void quit_after(std::chrono::milliseconds delay, int exit_code) override;
+  // Runs the work at once, on the calling thread.
+  void run_after(std::chrono::milliseconds, std::function<void()> work) override { work(); }
   // The exit code of the first quit request, waiting at most `test::kPatience` for one; none when none came.
   std::optional<int> wait_for_quit() const;
   std::optional<int> quit_code() const;

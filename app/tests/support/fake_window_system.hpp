@@ -1,11 +1,19 @@
 #pragma once
-// A window system that only records: the windows by label with their visibility, every call made on
-// them, and the events emitted. Shell tests run the window logic against it instead of GTK.
+// A window system that only records: the windows by label with their visibility and whether their page is
+// loaded, every call made on them, the events emitted, and the work asked to run later, which the test runs
+// when it wants (`run_timers`). Shell tests run the window logic against it instead of GTK.
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "support/patience.hpp"
 
 #include "desktop/window_system.hpp"
 
@@ -15,6 +23,13 @@ struct FakeWindow {
   WindowSpec spec;
   bool app = true;
   bool visible = true;
+  bool page_loaded = true;
+  bool page_idle = true;  // what the page answers when asked whether a reload would lose nothing
+};
+
+struct Timer {
+  std::chrono::milliseconds delay;
+  std::function<void()> work;
 };
 
 struct EmittedEvent {
@@ -35,7 +50,7 @@ class FakeWindowSystem final : public WindowSystem {
   void add(const std::string& label, bool visible) {
     WindowSpec spec;
     spec.label = label;
-    windows.push_back(FakeWindow{std::move(spec), true, visible});
+    windows.push_back(FakeWindow{std::move(spec), true, visible, true, true});
   }
   FakeWindow* find(std::string_view label) {
     auto it = std::find_if(windows.begin(), windows.end(), [&](const FakeWindow& w) { return w.spec.label == label; });
@@ -61,6 +76,61 @@ class FakeWindowSystem final : public WindowSystem {
   void unminimize(std::string_view label) override { record("unminimize", label, std::nullopt); }
   void focus(std::string_view label) override { record("focus", label, std::nullopt); }
 
+  bool page_loaded(std::string_view label) const override {
+    for (const auto& w : windows) {
+      if (w.spec.label == label) return w.page_loaded;
+    }
+    return false;
+  }
+  void load_page(std::string_view label) override {
+    if (FakeWindow* w = find(label); w != nullptr && !w->page_loaded) {
+      w->page_loaded = true;
+      calls.push_back("load " + std::string(label));
+    }
+  }
+  void ask_page_idle(std::string_view label, std::function<void(bool)> answer) override {
+    calls.push_back("ask " + std::string(label));
+    const FakeWindow* w = find(label);
+    answer(w != nullptr && w->page_loaded && w->page_idle);
+  }
+  void release_page(std::string_view label) override {
+    if (FakeWindow* w = find(label); w != nullptr && w->page_loaded) {
+      w->page_loaded = false;
+      calls.push_back("release " + std::string(label));
+    }
+  }
+
+  // Any thread may ask; the work waits for the test.
+  void run_after(std::chrono::milliseconds delay, std::function<void()> work) override {
+    {
+      std::lock_guard lock(timers_mutex_);
+      timers_.push_back(Timer{delay, std::move(work)});
+    }
+    timers_cv_.notify_all();
+  }
+  // The delays of the work waiting, in the order it was asked for.
+  std::vector<std::chrono::milliseconds> timer_delays() const {
+    std::lock_guard lock(timers_mutex_);
+    std::vector<std::chrono::milliseconds> out;
+    for (const Timer& t : timers_) out.push_back(t.delay);
+    return out;
+  }
+  // Waits (at most `test::kPatience`) until some work waits.
+  bool wait_for_timer() const {
+    std::unique_lock lock(timers_mutex_);
+    return timers_cv_.wait_for(lock, test::kPatience, [&] { return !timers_.empty(); });
+  }
+  // Runs the work waiting now, as the event loop would once each delay had passed (work it asks for
+  // waits for the next call).
+  void run_timers() {
+    std::vector<Timer> due;
+    {
+      std::lock_guard lock(timers_mutex_);
+      due = std::exchange(timers_, {});
+    }
+    for (Timer& t : due) t.work();
+  }
+
   std::expected<void, std::string> open_app_window(const WindowSpec& spec) override { return open(spec, true); }
   std::expected<void, std::string> open_web_window(const WindowSpec& spec) override { return open(spec, false); }
 
@@ -75,10 +145,14 @@ class FakeWindowSystem final : public WindowSystem {
     calls.push_back(std::string(what) + " " + std::string(label));
     if (FakeWindow* w = find(label); w != nullptr && visible) w->visible = *visible;
   }
+  mutable std::mutex timers_mutex_;
+  mutable std::condition_variable timers_cv_;
+  std::vector<Timer> timers_;
+
   std::expected<void, std::string> open(const WindowSpec& spec, bool app) {
     if (refuse_windows) return std::unexpected(*refuse_windows);
     if (exists(spec.label)) return std::unexpected("a window labelled " + spec.label + " already exists");
-    windows.push_back(FakeWindow{spec, app, spec.visible});
+    windows.push_back(FakeWindow{spec, app, spec.visible, spec.load_page, true});
     calls.push_back("open " + spec.label);
     return {};
   }

@@ -1,0 +1,79 @@
+#include "desktop/main_page.hpp"
+
+#include <spdlog/spdlog.h>
+
+#include <utility>
+
+namespace tess::desktop {
+
+namespace {
+
+constexpr std::string_view kMain = "main";
+
+}  // namespace
+
+MainPage::MainPage(WindowSystem& windows, ReleaseLookup& releases, MainPageTiming timing)
+    : windows_(windows), releases_(releases), timing_(timing) {}
+
+void MainPage::look_for_releases() {
+  if (windows_.page_loaded(kMain)) return;
+  look(++look_round_);
+}
+
+void MainPage::showing() {
+  ++hiding_;
+  ++look_round_;
+  windows_.load_page(kMain);
+}
+
+void MainPage::hidden() {
+  if (windows_.page_loaded(kMain)) arm_release();
+}
+
+void MainPage::load_hidden(const std::string& version) {
+  spdlog::info("tess_launcher_lib::desktop: release {} is offered; the page is loaded in the tray", version);
+  ++look_round_;
+  windows_.load_page(kMain);
+  arm_release();
+}
+
+void MainPage::arm_release() {
+  const std::uint64_t hiding = ++hiding_;
+  windows_.run_after(timing_.release_after, [this, hiding]() { try_release(hiding); });
+}
+
+void MainPage::look(std::uint64_t round) {
+  if (round != look_round_ || windows_.page_loaded(kMain)) return;
+  // The answer comes on the updater's thread; only the window system is touched there, since it outlives
+  // the updater, whose last check may end while the program closes.
+  releases_.look_for_release([this, &windows = windows_, round](std::optional<std::string> version) {
+    windows.run_after(std::chrono::milliseconds(0), [this, round, version = std::move(version)]() {
+      looked(round, version);
+    });
+  });
+}
+
+void MainPage::looked(std::uint64_t round, const std::optional<std::string>& version) {
+  if (round != look_round_ || windows_.page_loaded(kMain)) return;
+  if (version) return load_hidden(*version);
+  windows_.run_after(timing_.look_period, [this, round]() { look(round); });
+}
+
+void MainPage::try_release(std::uint64_t hiding) {
+  const auto still_hidden = [this, hiding]() {
+    return hiding == hiding_ && windows_.page_loaded(kMain) && !windows_.is_visible(kMain);
+  };
+  if (!still_hidden()) return;
+  windows_.ask_page_idle(kMain, [this, hiding, still_hidden](bool idle) {
+    if (!still_hidden()) return;
+    if (!idle) {
+      windows_.run_after(timing_.release_after, [this, hiding]() { try_release(hiding); });
+      return;
+    }
+    windows_.release_page(kMain);
+    spdlog::info("tess_launcher_lib::desktop: the main page was released in the tray");
+    look_for_releases();
+  });
+}
+
+}  // namespace tess::desktop
