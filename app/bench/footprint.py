@@ -21,8 +21,10 @@ Cases:
   minimized  started with "--minimized" into the tray: private memory after the idle time, CPU while hidden.
   shown      started with the window shown: time from the process start to the window mapped, to the page's
              first paint, to the main screen painted and to the picture settled; private memory after the
-             idle time; then the window closed to the tray and left for the hidden time: private memory and
-             CPU while hidden; then "Ouvrir Tessaly" from the tray: time to the window mapped and painted.
+             idle time; then the window closed to the tray and left for the hidden time (by default long
+             enough for the page, idle in the tray, to be released): private memory and CPU while hidden;
+             then "Ouvrir Tessaly" from the tray: time to the window mapped and painted (the page loaded
+             anew when it was released).
   backdrops  each mode of the rail selected in turn: CPU while nothing happens with its backdrop shown,
              and the frames the window showed meanwhile (the page's idle motion: without compositing
              each frame costs a whole new picture of the window however little changed); then the
@@ -599,7 +601,7 @@ def main():
     parser.add_argument('binary')
     parser.add_argument('cases', nargs='*', metavar='CASE', help=f'one of {", ".join(CASES)} (all by default)')
     parser.add_argument('--idle', type=float, default=30, help='seconds after the start before memory is read')
-    parser.add_argument('--hidden', type=float, default=60, help='seconds the window stays closed to the tray')
+    parser.add_argument('--hidden', type=float, default=150, help='seconds the window stays closed to the tray')
     parser.add_argument('--soak', type=float, default=600, help='seconds of switching modes and opening dialogs')
     parser.add_argument('--cpu-window', type=float, default=10, help='seconds over which CPU is measured')
     parser.add_argument('--shots', help='a folder where pictures of the window are kept')
