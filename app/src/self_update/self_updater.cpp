@@ -1,14 +1,13 @@
 #include "self_update/self_updater.hpp"
 
 #include <fmt/format.h>
-#include <sys/stat.h>
 
-#include <cerrno>
 #include <charconv>
 
 #include "json/json.hpp"
 #include "net/download.hpp"
 #include "net/request.hpp"
+#include "platform/files.hpp"
 #include "self_update/minisign.hpp"
 
 namespace tess::self_update {
@@ -174,10 +173,12 @@ Status SelfUpdater::download_and_install(const net::NetContext& ctx, const Pendi
   auto comment = verify_minisign(file.path, update.target.signature, *key);
   if (!comment) return fail(comment.error());
   if (auto claimed = check_signed_claims(*comment, settings_.platform, update.version); !claimed) return claimed;
-  if (::chmod(file.path.c_str(), 0755) != 0) return fail(io_error(file.path, errno));
-  std::filesystem::rename(file.path, settings_.executable, ec);
+  // The new build keeps the rights the player gave the old one (never a set-id bit), and is on the disk
+  // before its name is: a power cut leaves the old launcher or the whole new one.
+  const auto current = std::filesystem::status(settings_.executable, ec);
   if (ec) return fail(io_error(settings_.executable, ec));
-  return {};
+  return platform::move_into_place_durably(file.path, settings_.executable,
+                                           current.permissions() & std::filesystem::perms::all);
 }
 
 }  // namespace tess::self_update

@@ -61,8 +61,10 @@ class SelfUpdater {
   // or when the build has no usable public key.
   Result<std::optional<PendingUpdate>> check(const net::NetContext& ctx) const;
 
-  // Downloads the release, checks its signature and replaces the executable. Nothing is replaced unless
-  // the signature holds; the downloaded file never stays behind on a failure.
+  // Downloads the release, checks its signature and replaces the executable, whose rights the new build
+  // keeps; the new build is on the disk before it takes the executable's name, and that name before this
+  // returns. Nothing is replaced unless the signature holds; the downloaded file never stays behind on a
+  // failure.
   Status download_and_install(const net::NetContext& ctx, const PendingUpdate& update,
                               const DownloadEvents& events) const;
 

@@ -102,7 +102,9 @@ TEST_F(SelfUpdaterTest, CheckFailsWithoutABuildForThisPlatformOrWithoutADescript
   EXPECT_EQ(server.count("/v1/latest.json"), asked);
 }
 
-TEST_F(SelfUpdaterTest, SignedReleaseReplacesTheExecutableAndReportsItsDownload) {
+// The new build keeps the rights the player gave the old one.
+TEST_F(SelfUpdaterTest, SignedReleaseReplacesTheExecutableWithItsRightsAndReportsItsDownload) {
+  std::filesystem::permissions(executable, std::filesystem::perms(0750));
   const std::string build(200'000, 'n');
   publish("0.1.17", signed_as(signer, build, "0.1.17"));
   server.serve("/release/tess-launcher", test::Reply::ok(build).slow(65'536, std::chrono::milliseconds(0)));
@@ -116,7 +118,7 @@ TEST_F(SelfUpdaterTest, SignedReleaseReplacesTheExecutableAndReportsItsDownload)
   EXPECT_EQ(read_all(executable), build);
   struct stat st{};
   ASSERT_EQ(::stat(executable.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0755u);
+  EXPECT_EQ(st.st_mode & 07777, 0750u);
   EXPECT_FALSE(std::filesystem::exists(executable.string() + ".update"));
 
   ASSERT_GE(events.size(), 3u);

@@ -28,6 +28,13 @@ using FileContent = std::function<Status(const WriteBytes& write)>;
 Status replace_file_durably(const std::filesystem::path& target, const std::filesystem::path& temp,
                             const FileContent& content);
 
+// Puts a finished file in place of `target` for good: gives it `mode`, pushes its bytes to the disk,
+// renames it over `target` and pushes the folder's entry to the disk, so that after a crash `target` is
+// the old file or the whole new one with its rights. Failures name the file (its rights, its flush), the
+// target (rename) or the folder (its flush).
+Status move_into_place_durably(const std::filesystem::path& file, const std::filesystem::path& target,
+                               std::filesystem::perms mode);
+
 // Pushes to the disk everything written so far on the volume that holds `folder`: the bytes of its files,
 // their names and links alike. Thousands of freshly written files cost one call.
 Status flush_volume(const std::filesystem::path& folder);

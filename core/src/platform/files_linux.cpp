@@ -63,6 +63,21 @@ Status replace_file_durably(const std::filesystem::path& target, const std::file
   return flush_folder(folder.empty() ? std::filesystem::path(".") : folder);
 }
 
+Status move_into_place_durably(const std::filesystem::path& file, const std::filesystem::path& target,
+                               std::filesystem::perms mode) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return fail(io_error(file, errno));
+  if (::fchmod(fd, static_cast<mode_t>(mode)) != 0 || ::fsync(fd) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return fail(io_error(file, err));
+  }
+  ::close(fd);
+  if (::rename(file.c_str(), target.c_str()) != 0) return fail(io_error(target, errno));
+  const std::filesystem::path folder = target.parent_path();
+  return flush_folder(folder.empty() ? std::filesystem::path(".") : folder);
+}
+
 Status flush_volume(const std::filesystem::path& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return fail(io_error(folder, errno));

@@ -10,6 +10,7 @@
 #include "platform/folders.hpp"
 #include "platform/platform.hpp"
 #include "platform/system_facts.hpp"
+#include "support/page_cache.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tess::platform {
@@ -135,6 +136,28 @@ TEST(Files, ReplacingNeverOpensWhatAlreadyHasTheTemporaryName) {
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.part"));
   EXPECT_EQ(text(dir / "file.part"), "someone's");
   EXPECT_EQ(text(dir / "target.json"), "old");
+}
+
+// A finished file put in place is on the disk, with the rights it was given, before the call returns. (The
+// target here is a new name: ext4 starts writing a file back by itself when it is renamed over another.)
+TEST(Files, AFileMovedIntoPlaceIsOnTheDiskWithItsRights) {
+  test::TempDir dir;
+  const std::filesystem::path file = dir / "tess-launcher.update";
+  std::ofstream(file) << std::string(200'000, 'n');
+  std::filesystem::permissions(file, std::filesystem::perms(0600));
+  const bool visible = test::flushes_are_visible(dir.path());
+
+  ASSERT_TRUE(move_into_place_durably(file, dir / "tess-launcher", std::filesystem::perms(0750)));
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_EQ(std::filesystem::status(dir / "tess-launcher").permissions(), std::filesystem::perms(0750));
+  if (visible) {
+    EXPECT_EQ(test::unwritten_pages(dir / "tess-launcher"), 0u);
+  }
+
+  const auto missing =
+      move_into_place_durably(dir / "gone", dir / "tess-launcher", std::filesystem::perms(0750));
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().get_if<error::Io>()->path, dir / "gone");
 }
 
 }  // namespace
