@@ -167,6 +167,33 @@ describe('mode menu', () => {
   });
 });
 
+describe('news panel', () => {
+  it("marks an unread post with a dot that glows in the mode's own accent", async () => {
+    const post = {
+      id: 'n1',
+      category: 'news',
+      kind: 'event',
+      title: 'Tournoi',
+      excerpt: '',
+      content: 'Samedi',
+      thumbnail: null,
+      images: [],
+      publishedAt: new Date(Date.now() - 3_600_000).toISOString(),
+      editedAt: null,
+      url: null,
+    };
+    const page = await open_main({ get_modes: [mode('sky', 'Skyblock', { accent: '#3fa9f5' })], get_mode_news: { synced: true, items: [post] } });
+    await page.getByRole('button', { name: 'Toutes les actus' }).click();
+    const sheet = page.getByRole('dialog', { name: 'Actualités de Skyblock' });
+    const dot = sheet.locator('.media-new').first();
+    await dot.waitFor();
+    expect(await dot.evaluate((word) => [getComputedStyle(word).color, getComputedStyle(word, '::before').boxShadow])).toEqual([
+      'rgb(63, 169, 245)',
+      'rgba(63, 169, 245, 0.6) 0px 0px 8px 0px',
+    ]);
+  });
+});
+
 describe('mode order', () => {
   it('is kept through the settings saves that follow a reorder', async () => {
     const page = await open_main();

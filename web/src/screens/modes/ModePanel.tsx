@@ -2,13 +2,13 @@
 // with the status area.
 import { Boxes, Check, Clock, TriangleAlert, Unplug } from 'lucide-react';
 import { AnimatePresence, motion } from 'motion/react';
-import { useState, type CSSProperties, type ReactNode } from 'react';
+import { useState, type ReactNode } from 'react';
 import type { GameMode } from '../../api/types';
 import { Button } from '../../components/Button';
 import { useDialogs } from '../../main/dialog_state';
 import { use_launcher_store } from '../../store/launcher_store';
 import { MediaStrip } from '../news/MediaStrip';
-import { hide_picture, resolve_mode_art } from './mode_art';
+import { hide_picture, mode_accent_style, resolve_mode_art } from './mode_art';
 import { format_playtime, status_area } from './mode_text';
 import { ModeMenu } from './ModeMenu';
 import { GameErrorNotice, StatusNotice } from './notices';
@@ -121,12 +121,11 @@ function ModsButton({ mode }: { mode: GameMode }) {
 export function ModePanel({ intro }: { intro: boolean }) {
   const mode = use_launcher_store((state) => state.selectedMode());
   if (!mode) return null;
-  const accent = { '--accent': mode.accent, '--accent-glow': `${mode.accent}99` } as CSSProperties;
   return (
     <motion.section
       aria-label={mode.name}
       className="flex min-w-0 flex-1 flex-col justify-end gap-4"
-      style={accent}
+      style={mode_accent_style(mode)}
       initial={intro ? { opacity: 0, y: 24 } : false}
       animate={{ opacity: 1, y: 0 }}
       transition={{ duration: 0.8, delay: 0.85 }}

@@ -1,6 +1,6 @@
 // A mode's art with its pictures turned into addresses the web view loads from the art cache.
 import { art_url } from '../../api/helpers';
-import type { SyntheticEvent } from 'react';
+import type { CSSProperties, SyntheticEvent } from 'react';
 import type { GameMode, ModeArt } from '../../api/types';
 
 export const DEFAULT_MODE_ART: ModeArt = {
@@ -19,6 +19,12 @@ export function resolve_mode_art(mode: GameMode | null): ModeArt {
     ...(art.logo ? { logo: art_url(art.logo) } : {}),
     backdrop: art.backdrop.kind === 'image' ? { ...art.backdrop, src: art_url(art.backdrop.src) } : art.backdrop,
   };
+}
+
+/** The accent variables of a mode's own surfaces (its panel, news panel and install wizard), for
+ *  everything drawn inside them: the accent and its glow. */
+export function mode_accent_style(mode: GameMode): CSSProperties {
+  return { '--accent': mode.accent, '--accent-glow': `${mode.accent}99` } as CSSProperties;
 }
 
 /** A mode picture that cannot be loaded leaves its place empty rather than showing a broken image. */

@@ -1,7 +1,7 @@
 // Every post of a mode in a side sheet: a filtered list, and a reader for one post.
 import { ArrowLeft, X } from 'lucide-react';
 import { AnimatePresence, motion } from 'motion/react';
-import { useState, type CSSProperties } from 'react';
+import { useState } from 'react';
 import { createPortal } from 'react-dom';
 import { LauncherApi } from '../../api/launcher_api';
 import type { GameMode, NewsImage, NewsItem } from '../../api/types';
@@ -9,7 +9,7 @@ import { use_escape_layer } from '../../components/escape_layer';
 import { use_focus_trap } from '../../components/focus_trap';
 import { IconButton } from '../../components/IconButton';
 import { DiscordMark } from '../title_bar/DiscordMark';
-import { resolve_mode_art } from '../modes/mode_art';
+import { mode_accent_style, resolve_mode_art } from '../modes/mode_art';
 import { use_minute_clock } from './news_hooks';
 import { NewsThumbnail } from './news_pieces';
 import { is_news_unread, news_kind_label, news_timestamp, news_title, relative_time } from './news_text';
@@ -167,7 +167,7 @@ export function NewsPanel({ open, mode, items, read, postId, onPost, onClose }: 
             aria-modal="true"
             aria-label={`Actualités de ${mode.name}`}
             className="glass absolute bottom-4 right-4 top-[60px] flex flex-col overflow-hidden rounded-3xl"
-            style={{ width: 'min(580px, calc(100vw - 32px))', background: 'var(--glass-strong)', '--accent': mode.accent } as CSSProperties}
+            style={{ width: 'min(580px, calc(100vw - 32px))', background: 'var(--glass-strong)', ...mode_accent_style(mode) }}
             initial={{ x: 48, opacity: 0 }}
             animate={{ x: 0, opacity: 1, transition: { type: 'spring', stiffness: 340, damping: 34 } }}
             exit={{ x: 32, opacity: 0, transition: { duration: 0.2 } }}

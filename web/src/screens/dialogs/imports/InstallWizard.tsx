@@ -2,7 +2,7 @@
 // it, choose, or start from nothing, then installs the game and runs the chosen imports.
 import { ArrowLeft, Check, Download, FileText, Image, LoaderCircle, Package, Play, Sparkles, X } from 'lucide-react';
 import { AnimatePresence, motion } from 'motion/react';
-import { useEffect, useId, useRef, useState, type CSSProperties, type ReactNode } from 'react';
+import { useEffect, useId, useRef, useState, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import { art_url } from '../../../api/helpers';
 import { LauncherApi } from '../../../api/launcher_api';
@@ -14,7 +14,7 @@ import { IconButton } from '../../../components/IconButton';
 import { describe_command_error } from '../../../errors/error_titles';
 import { report_game_error } from '../../../store/report_game_error';
 import { use_launcher_store } from '../../../store/launcher_store';
-import { hide_picture } from '../../modes/mode_art';
+import { hide_picture, mode_accent_style } from '../../modes/mode_art';
 import { format_bytes, STAGE_LABELS } from '../../modes/mode_text';
 import { ModImportList } from '../mods/ModImportList';
 import { toggled } from '../mods/import_rules';
@@ -304,10 +304,9 @@ export function InstallWizard({ open, mode, onClose }: InstallWizardProps) {
 
   // Drawn into the page body over the whole window, opaque, in the mode's accent.
   const surface = {
-    '--accent': mode.accent,
-    '--accent-glow': `${mode.accent}99`,
+    ...mode_accent_style(mode),
     background: `radial-gradient(circle at 50% 20%, color-mix(in srgb, ${mode.accent} 30%, transparent), transparent 70%), var(--bg-0)`,
-  } as CSSProperties;
+  };
   return createPortal(
     <AnimatePresence>
       {open && (
