@@ -136,6 +136,41 @@ describe('account menu', () => {
   });
 });
 
+describe('currency balance', () => {
+  it('shows the plus icon of "Recharger mes Quelt" whole beside its label', async () => {
+    const profile = {
+      uuid: 'u3',
+      name: 'Léa',
+      quelt: 1250,
+      credits: 0,
+      rank: { id: 1, name: 'Membre', colorHtml: null, expiresAt: null },
+      boost: { active: false, until: null },
+      leveling: { level: 1, experience: 0, requiredExperience: 10 },
+      clan: null,
+    };
+    const link = { state: 'member', profile };
+    const page = await open_main({ get_accounts: { active: 'u3', accounts: [LEA] }, get_tessaly_account: link });
+    await page.getByRole('button', { name: '1\u202f250 Quelt' }).click();
+    const top_up = page.getByRole('dialog', { name: 'Mes Quelt' }).getByRole('button', { name: 'Recharger mes Quelt' });
+    const [icon, label] = await top_up.evaluate((button) => {
+      const box = (rect: DOMRect) => ({ left: rect.left, right: rect.right, width: rect.width, height: rect.height });
+      const range = document.createRange();
+      range.selectNodeContents(button);
+      range.setStartAfter(button.querySelector('svg')!);
+      return [box(button.querySelector('svg')!.getBoundingClientRect()), box(range.getBoundingClientRect())];
+    });
+    const inner = await top_up.evaluate((button) => {
+      const rect = button.getBoundingClientRect();
+      const style = getComputedStyle(button);
+      return { left: rect.left + parseFloat(style.paddingLeft), right: rect.right - parseFloat(style.paddingRight) };
+    });
+    expect([icon.width, icon.height]).toEqual([16, 16]);
+    // Icon and label sit inside the button's padding, not over it.
+    expect(icon.left).toBeGreaterThanOrEqual(inner.left);
+    expect(label.right).toBeLessThanOrEqual(inner.right);
+  });
+});
+
 describe('mode menu', () => {
   it('gives the focus back to the gear when a dialog opened from its menu closes', async () => {
     const page = await open_main();

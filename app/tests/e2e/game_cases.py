@@ -190,8 +190,9 @@ def case_trickling_modrinth(root, binary):
 
 def case_signed_in_play(root, binary):
     """Microsoft sign-in through the device code: the code shown, the account in the title bar and its
-    menu. A mod added from the mods panel's search shows in "Mes mods"; the next play starts the game
-    with the account's game token on its command line and the mod in the game's mods folder."""
+    menu, its balance with the top-up popover. A mod added from the mods panel's search shows in "Mes mods";
+    the next play starts the game with the account's game token on its command line and the mod in the
+    game's mods folder."""
     shots = output_folder('signed_in_play')
     keyring = Keyring(root)
     fake = Fake(root)
@@ -207,6 +208,17 @@ def case_signed_in_play(root, binary):
         wait_for('the account in the menu', lambda: app.find(
             '//*[@role="menu"]//li[.//*[normalize-space(.)="Color_yr"] and .//*[normalize-space(.)="Microsoft"]]'))
         app.screenshot(shots, 'account-menu')
+        app.key('\ue00c')  # Escape
+
+        # The account's balance and its popover, whose button shows its plus icon whole beside the label.
+        app.click('1\u202f250 Quelt')
+        top_up = wait_for('the top-up button', lambda: app.script(
+            'const b = [...document.querySelectorAll("[aria-label=\'Mes Quelt\'] button")]'
+            '.find((e) => e.textContent.trim() === "Recharger mes Quelt");'
+            'if (!b) return null; const i = b.querySelector("svg").getBoundingClientRect();'
+            'return [i.width, i.height];'))
+        expect(top_up == [16, 16], f'the plus icon of "Recharger mes Quelt" is {top_up}')
+        app.screenshot(shots, 'quelt-popover')
         app.key('\ue00c')  # Escape
 
         app.click('Installer')

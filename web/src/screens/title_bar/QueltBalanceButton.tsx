@@ -60,7 +60,8 @@ export function QueltBalanceButton({ value, username }: { value: number; usernam
           <QueltIcon size={40} />
           <div className="display text-[28px] font-bold text-[var(--ink)]">{grouped}</div>
           <div className="text-[13px] text-[var(--ink-3)]">{username ? `Quelt de ${username}` : 'Quelt'}</div>
-          <Button variant="primary" className="mt-2 w-full" onClick={top_up}>
+          {/* Narrower side padding than a button's own: the icon and the label fill the popover's width. */}
+          <Button variant="primary" className="mt-2 w-full px-3" onClick={top_up}>
             <Plus size={16} /> Recharger mes Quelt
           </Button>
         </div>
