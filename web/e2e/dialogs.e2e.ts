@@ -487,4 +487,17 @@ describe('install wizard and import dialog', () => {
     await expect.poll(async () => (await dialog_.getByTestId('import-notice').textContent()) ?? '').toBe('1 mod installé.');
     expect(await commands(page, 'mods_install')).toEqual([{ modeId: 'sky', project: 'sodium' }]);
   });
+
+  it('shows the source whose jars Modrinth does not know when it is the only one, with their count', async () => {
+    const unknown = { launcher: 'Minecraft', instance: '', path: '/home/zoe/.minecraft/mods', mods: [], incompatible: [], skipped: 1 };
+    const page = await open_page({ ...answers, mods_overview: OVERVIEW, mods_import_sources: [unknown] });
+    await page.click('#open-import');
+    const dialog_ = page.getByRole('dialog', { name: 'Importer · Skyblock' });
+    await dialog_.getByRole('tab', { name: /Mods/ }).click();
+    await dialog_.getByText('Rien à importer', { exact: true }).waitFor();
+    const source = dialog_.getByRole('region', { name: 'Minecraft' });
+    expect(await source.count()).toBe(1);
+    expect(await source.getByTitle('Jars inconnus de Modrinth').textContent()).toBe('1 inconnu');
+    expect(await source.getByText('Rien à importer.').count()).toBe(1);
+  });
 });

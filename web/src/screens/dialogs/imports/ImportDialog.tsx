@@ -10,7 +10,7 @@ import { ModalDialog } from '../../../components/ModalDialog';
 import { NO_SOURCE_HINT } from '../mods/ModImporterSection';
 import { SectionTabs, TabCount } from '../SectionTabs';
 import { ModImportList } from '../mods/ModImportList';
-import { toggled } from '../mods/import_rules';
+import { has_entries, toggled } from '../mods/import_rules';
 import { overview_of, use_mods_panel_store } from '../mods/mods_panel_store';
 import { browse_options_file } from './browse_options';
 import { CATEGORY_ICONS } from './InstallWizard';
@@ -242,7 +242,9 @@ export function ImportDialog({ open, mode, onClose }: ImportDialogProps) {
                     busy={installing}
                     onToggle={(project) => set_selection((old) => ({ ...old, mods: toggled(old.mods, project) }))}
                     onToggleForced={(key) => set_selection((old) => ({ ...old, forced: toggled(old.forced, key) }))}
-                    hideEmpty
+                    // Sources of unknown jars only are left out beside sources to import from; when there
+                    // are no others, they are the answer to "why is there nothing to import".
+                    hideEmpty={(scan.mods ?? []).some(has_entries)}
                   />
                 ) : (
                   <PackPicker

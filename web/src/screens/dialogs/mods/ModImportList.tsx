@@ -4,7 +4,7 @@ import { AlertTriangle, Check, LoaderCircle } from 'lucide-react';
 import { motion } from 'motion/react';
 import type { ModImportSource } from '../../../api/types';
 import { use_launcher_store } from '../../../store/launcher_store';
-import { OWN_LAUNCHER_LABEL, forced_alert, forced_key } from './import_rules';
+import { OWN_LAUNCHER_LABEL, forced_alert, forced_key, has_entries } from './import_rules';
 import { ModIcon } from './ModIcon';
 
 export interface ModImportListProps {
@@ -37,7 +37,7 @@ export function ModImportList({ sources, minecraft, mine, selected, forced, busy
         </p>
       )}
       {sources.map((source, index) => {
-        const empty = source.mods.length === 0 && source.incompatible.length === 0;
+        const empty = !has_entries(source);
         if (empty && hideEmpty) return null;
         const instance = source.instance ? instance_label(source) : '';
         const label = instance ? `${source.launcher} / ${instance}` : source.launcher;

@@ -9,6 +9,11 @@ export function forced_key(source: ModImportSource, entry: ModImportEntry): stri
   return `${source.path}/${entry.fileName}`;
 }
 
+/** Whether a source lists any jar to tick or to force (a source may hold only jars Modrinth does not know). */
+export function has_entries(source: ModImportSource): boolean {
+  return source.mods.length > 0 || source.incompatible.length > 0;
+}
+
 /** The "installable" entries of every source whose project the mode does not have yet, in list order. */
 export function installable_mods(sources: readonly ModImportSource[], mine: ReadonlySet<string>) {
   return sources.flatMap((source) => source.mods.filter((entry) => entry.state === 'installable' && !mine.has(entry.project)));
