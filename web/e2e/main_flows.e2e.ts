@@ -199,6 +199,9 @@ describe('mode menu', () => {
     await panel(page).getByRole('button', { name: 'Installer' }).waitFor();
     expect(await commands(page, 'uninstall')).toEqual([{ modeId: 'sky' }, { modeId: 'sky' }]);
     expect(await gear(page).count()).toBe(0);
+    // The gear that opened the confirmation went with the install: the focus goes to the control that
+    // took its place in the row, not to the page body.
+    expect(await page.evaluate(() => document.activeElement?.textContent?.trim())).toBe('Installer');
   });
 });
 

@@ -32,6 +32,31 @@ function trap_tab(root: HTMLElement, event: KeyboardEvent): void {
   }
 }
 
+/** The containers of `element` below the page body, nearest first. */
+function containers_of(element: Element | null): HTMLElement[] {
+  const found: HTMLElement[] = [];
+  for (let at = element?.parentElement; at && at !== document.body; at = at.parentElement) found.push(at);
+  return found;
+}
+
+/** Gives the focus back to the element that had it before the trap. When what the trap did took that
+ *  element away (an uninstall removes the gear that opened its confirmation), the focus goes to the first
+ *  control of the element's nearest container still shown, rather than falling to the page body. */
+function give_focus_back(previous: Element | null, containers: HTMLElement[], root: HTMLElement): void {
+  if (previous instanceof HTMLElement && previous.isConnected) {
+    previous.focus();
+    return;
+  }
+  for (const container of containers) {
+    if (!container.isConnected) continue;
+    const control = focusables(container).find((item) => !root.contains(item));
+    if (control) {
+      control.focus();
+      return;
+    }
+  }
+}
+
 /** Attach the returned reference to the element that holds the focus (give it tabIndex -1). */
 export function use_focus_trap<T extends HTMLElement>(active: boolean): RefObject<T | null> {
   const ref = useRef<T>(null);
@@ -39,12 +64,13 @@ export function use_focus_trap<T extends HTMLElement>(active: boolean): RefObjec
     const root = ref.current;
     if (!active || !root) return;
     const previous = document.activeElement;
+    const containers = containers_of(previous);
     if (!root.contains(previous)) root.focus();
     const on_key_down = (event: KeyboardEvent) => trap_tab(root, event);
     root.addEventListener('keydown', on_key_down);
     return () => {
       root.removeEventListener('keydown', on_key_down);
-      if (previous instanceof HTMLElement && previous.isConnected) previous.focus();
+      give_focus_back(previous, containers, root);
     };
   }, [active]);
   return ref;
