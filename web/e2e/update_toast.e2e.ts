@@ -25,6 +25,11 @@ describe('update toast', () => {
   it('offers the release with a countdown that pauses while a mode installs', async () => {
     await toast().getByText('Mise à jour 0.1.17').waitFor();
     await toast().getByRole('button', { name: /Mettre à jour \(\d+\ss\)/ }).waitFor();
+    // The title holds on one line beside its button.
+    const [height, line] = await toast()
+      .getByText('Mise à jour 0.1.17')
+      .evaluate((title) => [title.getBoundingClientRect().height, parseFloat(getComputedStyle(title).lineHeight)]);
+    expect(height).toBeLessThan(1.5 * line);
 
     await game_state('installing');
     await toast().getByText("En pause pendant l'installation en cours").waitFor();

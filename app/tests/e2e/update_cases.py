@@ -154,6 +154,9 @@ def case_self_update(root, binary):
         expect(autostart_exec(root) == f'Exec="{program}" --minimized\n', autostart_exec(root))
         app.wait_text(f'Mise à jour {forged}', 60)
         app.screenshot(shots, 'offered', settle=False)  # its countdown never holds still
+        title = app.script('const t = document.querySelector("[data-update-toast] p");'
+                           'return [t.getBoundingClientRect().height, parseFloat(getComputedStyle(t).lineHeight)];')
+        expect(title[0] < 1.5 * title[1], f'the toast\'s title takes {title[0]} px at a line height of {title[1]}')
         app.click('Mettre à jour')
         wait_for('the refusal', lambda: app.find_button('Réessayer'), 120)
         app.wait_text('Le serveur a renvoyé des données inattendues.', 30)

@@ -72,7 +72,7 @@ export function UpdateToast() {
         <motion.div
           role="status"
           data-update-toast
-          className="fixed right-5 bottom-5 z-40 w-[300px] overflow-hidden rounded-[14px] border border-[color-mix(in_srgb,var(--ink)_10%,transparent)] bg-[rgba(18,10,16,.92)] px-4 py-3 shadow-[0_24px_60px_rgba(0,0,0,.55)] backdrop-blur-[16px] uncomposited:bg-[rgb(18,10,16)]"
+          className="fixed right-5 bottom-5 z-40 w-max min-w-[300px] max-w-[min(440px,calc(100vw-40px))] overflow-hidden rounded-[14px] border border-[color-mix(in_srgb,var(--ink)_10%,transparent)] bg-[rgba(18,10,16,.92)] px-4 py-3 shadow-[0_24px_60px_rgba(0,0,0,.55)] backdrop-blur-[16px] uncomposited:bg-[rgb(18,10,16)]"
           initial={{ opacity: 0, y: 16 }}
           animate={{ opacity: 1, y: 0 }}
           exit={{ opacity: 0, y: 16 }}
@@ -80,7 +80,7 @@ export function UpdateToast() {
         >
           <div className="flex items-start gap-3">
             <div className="min-w-0 flex-1">
-              <p className="text-[13.5px] font-semibold">
+              <p className="whitespace-nowrap text-[13.5px] font-semibold">
                 {flow.phase === 'ready' ? 'Redémarrage…' : `Mise à jour ${flow.update?.version}`}
               </p>
               <SecondLine phase={flow.phase} percent={flow.percent} error={flow.error} busy={busy} />
