@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <stdexcept>
 
@@ -74,6 +75,32 @@ test::MicrosoftWorld quick_world() {
 
 Reply json_reply(const json::Value& value) { return Reply::json(json::write_compact(value)); }
 
+// A time `ago` before now as the web API writes it ("2026-03-02T09:00:00.000Z").
+std::string api_time(std::chrono::system_clock::duration ago) {
+  const std::time_t at = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() - ago);
+  std::tm utc{};
+  gmtime_r(&at, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S.000Z", &utc);
+  return text;
+}
+
+// The network's posts as a player meets them in the launcher: a fresh one, still marked new, and older ones.
+// Their pictures are on a host the page's policy refuses, so the tiles show the mode's art instead.
+std::string recent_news() {
+  using std::chrono::hours;
+  return fmt::format(
+      R"({{"success":true,"updatedAt":"{0}","count":3,"news":[)"
+      R"({{"id":"n-201","category":"news","kind":"EVENT","title":"Tournoi de printemps","excerpt":"Inscriptions ouvertes.",)"
+      R"("content":"## Le tournoi\n- Samedi à 20 h\n- Par équipes de **deux**","thumbnail":{{"url":"https://cdn.tessaly.invalid/tournoi.png","width":1280,"height":720}},)"
+      R"("images":[],"publishedAt":"{0}","editedAt":null,"url":"https://discord.com/channels/1/2/3"}},)"
+      R"({{"id":"n-202","category":"changelog","kind":"UPDATE","title":"Correctifs","excerpt":"Quelques corrections.",)"
+      R"("content":"Les coffres ne se vident plus.","thumbnail":null,"images":[],"publishedAt":"{1}","url":null}},)"
+      R"({{"id":"n-203","category":"news","kind":"ANNOUNCEMENT","title":"Saison 4","excerpt":"La saison 4 est là.",)"
+      R"("content":"Bonne saison à tous.","thumbnail":null,"images":[],"publishedAt":"{2}","url":null}}]}})",
+      api_time(hours(2)), api_time(hours(3 * 24)), api_time(hours(20 * 24)));
+}
+
 std::string hex(const auto& bytes) {
   std::string out;
   for (const auto b : bytes) out += fmt::format("{:02x}", b);
@@ -92,6 +119,7 @@ FakeServices::FakeServices(const FakeServicesOptions& options)
   serve_catalog();
   serve_mods();
   web_.serve_players(Reply::json(std::string(kPlayers)));
+  web_.serve_news(Reply::json(recent_news()));
   if (auto written = fs::write_atomic(endpoints_file_, endpoints_text()); !written) {
     throw std::runtime_error(core_error_display(written.error()));
   }

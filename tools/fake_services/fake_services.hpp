@@ -2,7 +2,7 @@
 // Every service the launcher talks to, on loopback, in one process: the game vendor (versions, libraries,
 // assets, a Java runtime whose bin/java starts the stand-in game), Fabric, Modrinth (search, projects,
 // versions, files, the network's modpack), the launcher service (a signed mode catalog with its art, the
-// client mod, the release description and a signed release), the network's web API (news, feed, player
+// client mod, the release description and a signed release), the network's web API (recent news, feed, player
 // counts, the account link), the Microsoft device-code sign-in with Xbox, XSTS and the game services, the
 // session server and Discord's invite count. It writes the endpoints file that a launcher built with the
 // test hooks reads ("--test-endpoints=FILE"), with keys made for this run, and answers a control server
