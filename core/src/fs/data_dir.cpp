@@ -25,6 +25,28 @@ bool same_ignoring_ascii_case(std::string_view a, std::string_view b) {
   });
 }
 
+// The name Windows opens for `name`: it drops trailing dots and spaces, so "mods.json. " is mods.json.
+std::string_view as_windows_opens(std::string_view name) {
+  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.remove_suffix(1);
+  return name;
+}
+
+// Whether `name` has the form of a short name that Windows may give `own` on a volume that keeps them:
+// its first two letters, then up to six more characters ending in "~" and digits, then the first three
+// letters of `own`'s extension (MODS~1.JSO or MO1A2B~1.JSO for mods.json, MODSLO~1.JSO for mods.lock.json).
+bool may_be_short_name_of(std::string_view name, std::string_view own) {
+  const std::size_t dot = name.rfind('.');
+  const std::size_t tilde = name.rfind('~', dot);
+  if (dot == std::string_view::npos || dot > 8 || tilde == std::string_view::npos || tilde < 2 || tilde + 1 == dot) {
+    return false;
+  }
+  const std::string_view digits = name.substr(tilde + 1, dot - tilde - 1);
+  if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+  const std::string_view own_extension = own.substr(own.rfind('.') + 1).substr(0, 3);
+  return same_ignoring_ascii_case(name.substr(0, 2), own.substr(0, 2)) &&
+         same_ignoring_ascii_case(name.substr(dot + 1), own_extension);
+}
+
 Result<path> under(const path& folder, std::string_view name, std::string_view what) {
   if (Status ok = check_path_component(name, what); !ok) return fail(ok.error());
   return folder / name;
@@ -139,9 +161,13 @@ Result<path> mods_pending_file(const path& data, std::string_view mode_id) {
 }
 
 bool is_instance_own_file(const path& relative) {
-  const std::string text = relative.lexically_normal().generic_string();
-  return std::any_of(kInstanceOwnFiles.begin(), kInstanceOwnFiles.end(),
-                     [&](std::string_view name) { return same_ignoring_ascii_case(text, name); });
+  const path normal = relative.lexically_normal();
+  if (normal.empty()) return false;
+  const std::string first = normal.begin()->generic_string();
+  const std::string_view name = as_windows_opens(first);
+  return std::any_of(kInstanceOwnFiles.begin(), kInstanceOwnFiles.end(), [&](std::string_view own) {
+    return same_ignoring_ascii_case(name, own) || may_be_short_name_of(name, own);
+  });
 }
 
 std::optional<path> installed_java_executable(const path& data, std::string_view component,

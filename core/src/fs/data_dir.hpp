@@ -55,8 +55,9 @@ Result<path> player_mods_file(const path& data, std::string_view mode_id);      
 Result<path> mods_lock_file(const path& data, std::string_view mode_id);        // .../mods.lock.json
 Result<path> mods_pending_file(const path& data, std::string_view mode_id);     // .../mods.pending
 
-// Whether a path relative to an instance folder names one of the four files above, letters of either
-// case (a file system that ignores case would take it for one of them).
+// Whether a path relative to an instance folder names one of the four files above, or something below
+// such a name, in any spelling a file system may take for it: letters of either case, "." parts, trailing
+// dots and spaces (which Windows drops) and the short names Windows gives long ones (MODS~1.JSO).
 bool is_instance_own_file(const path& relative);
 
 // The Java executable of an installed runtime: the runtime's ".version" marker must hold something other

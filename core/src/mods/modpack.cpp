@@ -212,9 +212,17 @@ Result<path> safe_relative_path(std::string_view text) {
   return result;
 }
 
+Result<path> managed_relative_path(std::string_view text) {
+  auto relative = safe_relative_path(text);
+  if (relative && fs::is_instance_own_file(*relative)) {
+    return fail(error::Mods{fmt::format("modpack files may not replace the launcher's own file: {}", text)});
+  }
+  return relative;
+}
+
 Status check_pack_paths(const PackIndex& index) {
   for (const auto& file : index.files) {
-    if (auto ok = safe_relative_path(file.path); !ok) return fail(std::move(ok.error()));
+    if (auto ok = managed_relative_path(file.path); !ok) return fail(std::move(ok.error()));
   }
   return {};
 }

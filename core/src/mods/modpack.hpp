@@ -66,7 +66,11 @@ std::vector<PackFile> client_pack_files(const PackIndex& index);
 // A plain relative path ("\" read as "/", "." parts skipped): `Mods` "unsafe path in modpack: {text}" when it
 // is empty, ends with a separator, is absolute, climbs with "..", holds ":" or names nothing.
 Result<path> safe_relative_path(std::string_view text);
-// Every file path of the index passes safe_relative_path.
+// Where a file that the synchronisation manages may lie in the instance: a safe_relative_path that names
+// none of the launcher's own files there, in any spelling (fs::is_instance_own_file): `Mods` "modpack files
+// may not replace the launcher's own file: {text}".
+Result<path> managed_relative_path(std::string_view text);
+// Every file path of the index passes managed_relative_path.
 Status check_pack_paths(const PackIndex& index);
 
 // The project id of a Modrinth download address (".../data/<id>/..."): 1 to 32 ASCII letters and digits.

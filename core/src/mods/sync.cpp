@@ -65,7 +65,7 @@ Result<FetchedPack> modpack_or_replay(const ModrinthClient& client, const std::f
 // The pack's client files as lock entries, and the projects they ship.
 Status add_pack_files(const PackIndex& index, std::vector<LockFile>& wanted, std::set<std::string>& pack_projects) {
   for (const PackFile& file : client_pack_files(index)) {
-    if (auto ok = safe_relative_path(file.path); !ok) return fail(ok.error());
+    if (auto ok = managed_relative_path(file.path); !ok) return fail(ok.error());
     if (file.downloads.empty()) return fail(error::Mods{fmt::format("{} has no download url", file.path)});
     const std::string& url = file.downloads.front();
     std::optional<std::string> project = project_id_from_url(url);

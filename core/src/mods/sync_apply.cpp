@@ -22,21 +22,21 @@ constexpr std::string_view kTarget = "tess_core::mods";
 
 using std::filesystem::path;
 
-// The file of a managed path, inside the instance whatever the path says.
+// The file of a managed path, inside the instance and none of the launcher's own whatever the path says.
 Result<path> managed_file(const path& instance, const std::string& relative) {
-  auto checked = safe_relative_path(relative);
+  auto checked = managed_relative_path(relative);
   if (!checked) return fail(checked.error());
   return fs::confined_join(instance, *checked);
 }
 
-// The previous lock's entries whose paths stay inside the instance; the others are warned about and
+// The previous lock's entries whose paths the synchronisation may manage; the others are warned about and
 // left alone.
 std::vector<LockFile> confined_previous(const path& instance, const std::optional<ModsLock>& previous) {
   std::vector<LockFile> out;
   if (!previous) return out;
   for (const LockFile& file : previous->files) {
     if (auto ok = managed_file(instance, file.path); !ok) {
-      log::warn(kTarget, "mods lock names a path outside the instance, ignoring it",
+      log::warn(kTarget, "mods lock names a path the synchronisation may not manage, ignoring it",
                 {{"path", file.path}, {"error", core_error_display(ok.error())}});
       continue;
     }

@@ -33,7 +33,8 @@ struct Reconciliation {
 };
 
 // Downloads race `net`'s token and send their counts to `progress`. A path of the previous lock that does
-// not stay inside the instance is left alone, as if no lock had named it.
+// not stay inside the instance, or names one of the launcher's own files there, is left alone, as if no
+// lock had named it.
 Status reconcile_mod_files(const net::NetContext& net, const Reconciliation& run,
                            const install::ProgressSink& progress);
 

@@ -112,6 +112,21 @@ TEST(DataDir, LayoutPaths) {
   EXPECT_EQ(mods_pending_file(d, "skyfall").value(), "/data/instances/skyfall/mods.pending");
 }
 
+// Paths from a pack are checked against the launcher's own files of the instance in every spelling that
+// one of the file systems the launcher runs on would take for them.
+TEST(DataDir, TheInstancesOwnFilesAreKnownInAnySpelling) {
+  for (std::string_view own : {"mods.json", "MODS.JSON", "./Instance.Json", "mods.lock.json.", "mods.pending ",
+                               "mods.json. . .", "mods.json/x.txt", "MODS~1.JSO", "mods~12.jso.", "MO1A2B~1.JSO",
+                               "INSTAN~1.JSO", "MODSLO~1.JSO", "MODS~2.PEN"}) {
+    EXPECT_TRUE(is_instance_own_file(own)) << own;
+  }
+  for (std::string_view other : {"config/mods.json", "mods/mods.json", "mods", "options.txt", "mods.json.bak",
+                                 ".mods.json", "mods_json", "MODS~1.TXT", "CONFIG~1.JSO", "MODS~X.JSO", "MODSPENDIN~1.PEN",
+                                 "MODS~.JSO"}) {
+    EXPECT_FALSE(is_instance_own_file(other)) << other;
+  }
+}
+
 TEST(DataDir, IdentifiersThatAreNotOneNameAreRefused) {
   const stdfs::path d = "/data";
   for (std::string_view bad : {"..", "../config.json", "a/b", "", "."}) {

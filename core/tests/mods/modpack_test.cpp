@@ -327,5 +327,26 @@ TEST(Modpack, APackWhoseIndexNamesAnUnsafePathIsRefused) {
   }
 }
 
+// A pack's file list may not write what the launcher keeps in the instance: a release naming one is refused
+// before anything is placed, whatever the spelling.
+TEST(Modpack, APackWhoseFilesNameTheLaunchersOwnFilesIsRefused) {
+  for (std::string own : {"mods.json", "./MODS.JSON", "instance.json.", "mods.lock.json ", "mods.pending/x",
+                          "MODS~1.JSO"}) {
+    SCOPED_TRACE(own);
+    ModsRig rig;
+    publish(rig, {{"r1", "release", "2024-06-01T10:00:00Z",
+                   zip_bytes({{"modrinth.index.json", index_json({{"mods/ok.jar", "u"}, {own, "u"}})}})}});
+    auto fetched = fetch_modpack(rig.client(), rig.data, "1.21.1");
+    ASSERT_FALSE(fetched);
+    EXPECT_EQ(core_error_display(fetched.error()),
+              "mods error: modpack files may not replace the launcher's own file: " + own);
+    EXPECT_FALSE(std::filesystem::exists(rig.data / "instances"));
+  }
+  ModsRig rig;
+  publish(rig, {{"r1", "release", "2024-06-01T10:00:00Z",
+                 zip_bytes({{"modrinth.index.json", index_json({{"config/mods.json", "u"}})}})}});
+  EXPECT_TRUE(fetch_modpack(rig.client(), rig.data, "1.21.1"));
+}
+
 }  // namespace
 }  // namespace tess::mods

@@ -189,6 +189,29 @@ TEST(InstallPipeline, ARefusedPackReleaseReplaysTheCachedPackAndSaysWhy) {
   EXPECT_FALSE(std::filesystem::exists(rig.instance().parent_path() / "escape.jar"));
 }
 
+// A release whose file list names the player's mod list is refused like any unsafe one; so is a lock entry
+// naming it, which a pack accepted before could have left: the synchronisation never deletes it.
+TEST(InstallPipeline, APackOrLockNamingTheLaunchersOwnFilesNeverReplacesOrDeletesThem) {
+  NetworkRig rig;
+  rig.write_player_mods();
+  ASSERT_TRUE(rig.install());
+  const std::string player_mods = install::test::read_file(rig.instance() / "mods.json");
+  auto lock = rig.lock();
+  ASSERT_TRUE(lock);
+  lock->files.push_back(mods::LockFile{"mods.json", std::string(40, '0'), 4, "http://127.0.0.1:9/x",
+                                       mods::FileOrigin::Pack, std::nullopt, std::nullopt, false});
+  ASSERT_TRUE(mods::save_mods_lock(rig.instance() / "mods.lock.json", *lock));
+  rig.net.publish_pack({"pk666", "6.6.6", "2024-08-01T00:00:00Z", {{"mods.json", "", "{\"schema\":1,\"mods\":[]}"}}, {}});
+
+  tess::test::LogCapture logs;
+  auto replayed = rig.install();
+  ASSERT_TRUE(replayed) << core_error_display(replayed.error());
+  EXPECT_TRUE(has_warning(logs, "tess_core::mods", "modpack release refused, replaying the cached pack"));
+  EXPECT_TRUE(has_warning(logs, "tess_core::mods", "mods lock names a path the synchronisation may not manage, ignoring it"));
+  EXPECT_EQ(install::test::read_file(rig.instance() / "mods.json"), player_mods);
+  EXPECT_EQ(rig.lock()->pack->version_id, "pk100");
+}
+
 TEST(InstallPipeline, ModrinthDownOnAFirstInstallFailsAndWritesNothingInTheInstance) {
   NetworkRig rig;
   rig.net.take_modrinth_down();
