@@ -154,6 +154,10 @@ Result<LaunchCommand> build_launch_command(const LaunchRequest& request) {
   };
   for (auto& a : expand_arguments(version.arguments.jvm, request.platform, features, values)) args.push_back(std::move(a));
   if (auto logging = logging_argument(request)) args.push_back(std::move(*logging));
+  // The JVM's performance-data file (/tmp/hsperfdata_<user>/<pid>) would keep the whole command line, access
+  // token included, on disk for as long as the game runs and after it is killed. Last among the options, so
+  // that no option of the version turns it back on.
+  args.push_back("-XX:-UsePerfData");
   args.push_back(version.main_class);
   for (auto& a : expand_arguments(version.arguments.game, request.platform, features, values)) args.push_back(std::move(a));
   if (!features.is_quick_play_multiplayer) {

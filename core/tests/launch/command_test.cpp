@@ -41,6 +41,7 @@ TEST(LaunchCommand, RealVersionGivesTheArgumentsInTheirOrder) {
       "-cp",
       classpath,
       "-Dlog4j.configurationFile=" + (data / "shared/versions/log-configs/client-1.12.xml").string(),
+      "-XX:-UsePerfData",
       "net.minecraft.client.main.Main",
       "--username", "Joueur",
       "--version", "1.21.1",
@@ -96,7 +97,7 @@ TEST(LaunchCommand, VersionWithoutQuickPlayEndsWithServerAndPort) {
   EXPECT_THAT(command->arguments,
               ElementsAreArray(std::vector<std::string>{"-Xmx2048M", "-Dfile.encoding=UTF-8", "-Dstdout.encoding=UTF-8",
                                                         "-Dstderr.encoding=UTF-8", "-Dtess.server=play.example.test:25565",
-                                                        "net.minecraft.client.main.Main", "--username", "Joueur",
+                                                        "-XX:-UsePerfData", "net.minecraft.client.main.Main", "--username", "Joueur",
                                                         "--server", "play.example.test", "--port", "25565"}));
 }
 

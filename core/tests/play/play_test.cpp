@@ -6,6 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <chrono>
 #include <functional>
@@ -336,6 +339,37 @@ TEST_F(Play, AMissingFileWithTheNetworkDownFailsWithThePipelinesErrorAndStartsNo
   // The instance lock was let go: another play of the mode is not kept waiting.
   EXPECT_TRUE(rig.launcher->instance_lock(rig.mode.id)->try_lock());
   rig.launcher->instance_lock(rig.mode.id)->unlock();
+}
+
+// Where a JVM that keeps performance data writes it: its whole command line among it, for as long as the
+// process lives and after it is killed.
+std::filesystem::path perf_data_file(std::uint32_t pid) {
+  const passwd* user = ::getpwuid(::geteuid());
+  return std::filesystem::path("/tmp") / ("hsperfdata_" + std::string(user != nullptr ? user->pw_name : "")) /
+         std::to_string(pid);
+}
+
+bool appears(const std::filesystem::path& file) {
+  const auto deadline = std::chrono::steady_clock::now() + tess::test::kPatience;
+  while (!std::filesystem::exists(file)) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+TEST_F(Play, TheGamesJvmKeepsNoPerformanceDataFileThatWouldHoldItsCommandLine) {
+  rig.script({"args started", "wait-file go", "exit 0"});
+  ProgressLog progress;
+  GameLog game;
+  auto started = rig.play(progress, game);
+  ASSERT_TRUE(started) << core_error_display(started.error());
+  ASSERT_TRUE(appears(rig.instance() / "started"));  // the game's main runs: its JVM is up
+  EXPECT_FALSE(std::filesystem::exists(perf_data_file((*started)->pid())));
+
+  write_text(rig.instance() / "go", "");
+  (*started)->open_gate();
+  EXPECT_EQ(game.wait_for_exit(), Exited{0});
 }
 
 TEST_F(Play, TheRunningGameIsRecordedUntilItsExitIsReported) {
