@@ -53,7 +53,7 @@ std::expected<void, CommandError> resync_mode_mods(App& app, const std::string& 
   auto& launcher = *app.state.launcher;
   // The change waits in mods.pending until a synchronisation applies it (the synchronisation removes the
   // mark as its last step): this one, or the next launch when this one fails or the game runs.
-  if (Status marked = mods::mark_mods_pending(launcher.data_dir(), mode_id); !marked) return refuse_core(marked.error());
+  if (Status marked = mods::mark_mods_pending(launcher, mode_id); !marked) return refuse_core(marked.error());
   if (running) return {};
   auto mode = find_mode_for_mods(launcher, mode_id);
   if (!mode) return refuse(mode.error());
@@ -126,7 +126,7 @@ std::expected<std::vector<std::string>, CommandError> mods_force_import(App& app
   auto copied = mods::copy_mod_jars(data, mode_id, paths, offered);
   if (!copied) return refuse_core(copied.error());
   if (opening->running) {
-    if (Status marked = mods::mark_mods_pending(data, mode_id); !marked) return refuse_core(marked.error());
+    if (Status marked = mods::mark_mods_pending(*app.state.launcher, mode_id); !marked) return refuse_core(marked.error());
   }
   return std::move(*copied);
 }

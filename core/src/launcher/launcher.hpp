@@ -79,8 +79,11 @@ class Launcher {
   // The lock of a mode's instance: installs, repairs, background updates, launches, uninstalls and mods
   // resyncs of one mode take it and hold it for as long as they work on the instance.
   std::shared_ptr<std::mutex> instance_lock(std::string_view mode_id) { return instance_locks_.lock_for(mode_id); }
-  // The lock of a mode's mods.json, held by every writer of that file from its read to its write.
+  // The lock of a mode's mods.json, held by every writer of that file from its read to its write, and by
+  // whoever writes or removes the mode's mods.pending.
   std::shared_ptr<std::mutex> mods_file_lock(std::string_view mode_id) { return mods_file_locks_.lock_for(mode_id); }
+  // How many times each mode's mods.pending was written in this run (mods/mods_files.hpp).
+  ModeCounters& pending_marks() { return pending_marks_; }
 
   // The one limiter of every Modrinth request of the process.
   mods::RequestLimiter& modrinth_limiter() { return modrinth_limiter_; }
@@ -107,6 +110,7 @@ class Launcher {
   accounts::AccountLinks account_links_;
   ModeLocks instance_locks_;
   ModeLocks mods_file_locks_;
+  ModeCounters pending_marks_;
   mods::RequestLimiter modrinth_limiter_{mods::kModrinthPermits};
   std::mutex install_token_lock_;
   rt::CancelToken install_token_;  // a child of the shutdown token

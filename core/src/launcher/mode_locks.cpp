@@ -9,4 +9,17 @@ std::shared_ptr<std::mutex> ModeLocks::lock_for(std::string_view mode_id) {
   return found->second;
 }
 
+std::uint64_t ModeCounters::value(std::string_view mode_id) const {
+  std::lock_guard guard(lock_);
+  auto found = counts_.find(mode_id);
+  return found == counts_.end() ? 0 : found->second;
+}
+
+void ModeCounters::increment(std::string_view mode_id) {
+  std::lock_guard guard(lock_);
+  auto found = counts_.find(mode_id);
+  if (found == counts_.end()) found = counts_.emplace(std::string(mode_id), 0).first;
+  ++found->second;
+}
+
 }  // namespace tess::launcher

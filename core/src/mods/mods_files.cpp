@@ -77,10 +77,19 @@ Result<std::optional<ModsLock>> load_mods_lock(const path& file) { return load_i
 
 Status save_mods_lock(const path& file, const ModsLock& lock) { return fs::write_atomic(file, json::write_pretty(lock)); }
 
-Status mark_mods_pending(const path& data_dir, std::string_view mode_id) {
-  auto file = fs::mods_pending_file(data_dir, mode_id);
+Status mark_mods_pending(launcher::Launcher& launcher, std::string_view mode_id) {
+  auto file = fs::mods_pending_file(launcher.data_dir(), mode_id);
   if (!file) return fail(std::move(file.error()));
+  auto lock = launcher.mods_file_lock(mode_id);
+  std::lock_guard guard(*lock);
+  // Counted even when the write fails: an older marker then stands for this change too, and a
+  // synchronisation that read mods.json before it must leave that one in place.
+  launcher.pending_marks().increment(mode_id);
   return fs::write_atomic(*file, "");
+}
+
+std::uint64_t pending_marks_seen(launcher::Launcher& launcher, std::string_view mode_id) {
+  return launcher.pending_marks().value(mode_id);
 }
 
 bool mods_pending_exists(const path& data_dir, std::string_view mode_id) {
@@ -89,9 +98,12 @@ bool mods_pending_exists(const path& data_dir, std::string_view mode_id) {
   return file && std::filesystem::is_regular_file(*file, ec);
 }
 
-Status clear_mods_pending(const path& data_dir, std::string_view mode_id) {
-  auto file = fs::mods_pending_file(data_dir, mode_id);
+Status clear_mods_pending(launcher::Launcher& launcher, std::string_view mode_id, std::uint64_t seen) {
+  auto file = fs::mods_pending_file(launcher.data_dir(), mode_id);
   if (!file) return fail(std::move(file.error()));
+  auto lock = launcher.mods_file_lock(mode_id);
+  std::lock_guard guard(*lock);
+  if (launcher.pending_marks().value(mode_id) != seen) return {};
   std::error_code ec;
   std::filesystem::remove(*file, ec);
   if (ec) return fail(io_error(*file, ec));

@@ -38,11 +38,16 @@ Status save_player_mods(const path& data_dir, std::string_view mode_id, const st
 Result<std::optional<ModsLock>> load_mods_lock(const path& file);
 Status save_mods_lock(const path& file, const ModsLock& lock);
 
-Status mark_mods_pending(const path& data_dir, std::string_view mode_id);
+// mods.pending says that mods.json holds a change no synchronisation has applied yet. Changes write it after
+// mods.json; a synchronisation notes `pending_marks_seen` before it reads mods.json and at its end removes
+// the marker only when nobody wrote it since, so a change it did not read stays pending. Writes and removals
+// hold the mode's mods_file_lock, and each write is counted (Launcher::pending_marks).
+Status mark_mods_pending(launcher::Launcher& launcher, std::string_view mode_id);
+std::uint64_t pending_marks_seen(launcher::Launcher& launcher, std::string_view mode_id);
+// Nothing to do when the marker was written after `seen` was noted; a missing marker is no error.
+Status clear_mods_pending(launcher::Launcher& launcher, std::string_view mode_id, std::uint64_t seen);
 // True when mods.pending is a regular file (an unsafe mode id counts as none).
 bool mods_pending_exists(const path& data_dir, std::string_view mode_id);
-// A missing marker is no error.
-Status clear_mods_pending(const path& data_dir, std::string_view mode_id);
 
 // Read, change and write mods.json under the mode's mods_file_lock. The first entry of that project is
 // changed and the whole file written even when the value was already so; no entry: `Mods` "{project} is not

@@ -161,6 +161,8 @@ Result<ModsSyncOutcome> sync_mods(launcher::Launcher& launcher, const net::NetCo
                                   std::string_view game_version, const std::optional<modes::ClientMod>& client_mod,
                                   const install::ProgressSink& progress) {
   const std::filesystem::path& data = launcher.data_dir();
+  // Before mods.json is read: a change written after this point stays pending whatever this run does.
+  const std::uint64_t pending_seen = pending_marks_seen(launcher, mode_id);
   install::report_stage(progress, install::InstallStage::Mods);
   auto lock_file = fs::mods_lock_file(data, mode_id);
   if (!lock_file) return fail(lock_file.error());
@@ -199,6 +201,7 @@ Result<ModsSyncOutcome> sync_mods(launcher::Launcher& launcher, const net::NetCo
                            std::move(unresolved), *previous,        pack->pack,
                            pack->archive, std::string(game_version), *loader};
   if (Status ok = reconcile_mod_files(net, run, progress); !ok) return fail(ok.error());
+  if (Status ok = clear_mods_pending(launcher, mode_id, pending_seen); !ok) return fail(ok.error());
   return ModsSyncOutcome{*loader, pack->index.name, pack->pack};
 }
 

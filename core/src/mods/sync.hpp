@@ -31,7 +31,8 @@ struct ModsSyncOutcome {
 
 // Reports the stage "mods", "loader" with the loader libraries' counts, then "mods" with the mod files'
 // counts. Every network wait races `net`'s token. Nothing in the instance changes before the last step;
-// the lock is written last and mods.pending removed after it.
+// the lock is written last and mods.pending removed after it, unless a change wrote it after this run
+// started (mods/mods_files.hpp).
 Result<ModsSyncOutcome> sync_mods(launcher::Launcher& launcher, const net::NetContext& net, std::string_view mode_id,
                                   std::string_view game_version, const std::optional<modes::ClientMod>& client_mod,
                                   const install::ProgressSink& progress);

@@ -133,8 +133,7 @@ Status reconcile_mod_files(const net::NetContext& net, const Reconciliation& run
   if (!lock_file) return fail(lock_file.error());
   const ModsLock lock{1, run.game_version, LockLoader{"fabric", run.loader_version}, run.pack, run.wanted,
                       run.unresolved};
-  if (Status ok = save_mods_lock(*lock_file, lock); !ok) return ok;
-  return clear_mods_pending(run.data_dir, run.mode_id);
+  return save_mods_lock(*lock_file, lock);
 }
 
 }  // namespace tess::mods

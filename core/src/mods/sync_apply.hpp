@@ -1,9 +1,9 @@
 #pragma once
 // The last stretch of a mods synchronisation: finds out by hashing what the managed paths hold, plans the
 // changes (mods/sync_plan.hpp) and applies them in a fixed order: moves, deletions, downloads, the
-// modpack's override files when the pack version changed, then the new lock, and last the removal of the
-// mods.pending marker. The lock is written only when everything before it succeeded, so until a run ends
-// well the previous lock stays and the next run starts again from it.
+// modpack's override files when the pack version changed, and last the new lock. The lock is written only
+// when everything before it succeeded, so until a run ends well the previous lock stays and the next run
+// starts again from it.
 
 #include <filesystem>
 #include <optional>

@@ -99,16 +99,17 @@ TEST(ModsFiles, SavedFilesWriteEveryKeyInOrderWithNulls) {
 
 TEST(ModsFiles, PendingMarker) {
   Instance in;
+  launcher::Launcher& l = *in.launcher;
   EXPECT_FALSE(mods_pending_exists(in.data, "survie"));
-  EXPECT_TRUE(clear_mods_pending(in.data, "survie"));
-  ASSERT_TRUE(mark_mods_pending(in.data, "survie"));
+  EXPECT_TRUE(clear_mods_pending(l, "survie", pending_marks_seen(l, "survie")));
+  ASSERT_TRUE(mark_mods_pending(l, "survie"));
   EXPECT_TRUE(mods_pending_exists(in.data, "survie"));
   EXPECT_EQ(read_file(in.folder / "mods.pending"), "");
-  ASSERT_TRUE(clear_mods_pending(in.data, "survie"));
+  ASSERT_TRUE(clear_mods_pending(l, "survie", pending_marks_seen(l, "survie")));
   EXPECT_FALSE(mods_pending_exists(in.data, "survie"));
   std::filesystem::create_directories(in.folder / "mods.pending");
   EXPECT_FALSE(mods_pending_exists(in.data, "survie"));
-  EXPECT_FALSE(mark_mods_pending(in.data, "../survie"));
+  EXPECT_FALSE(mark_mods_pending(l, "../survie"));
 }
 
 TEST(ModsFiles, EnablingAndPinningChangeTheFirstEntryOrNothing) {

@@ -56,7 +56,7 @@ TEST(ModsOverview, AModeNeverSynchronisedListsEveryFolderEntryButDownloadsInProg
   EXPECT_EQ(rig.projects_requests(), 0u);  // every entry was checked already
 
   std::filesystem::remove_all(rig.instance / "mods");
-  ASSERT_TRUE(mark_mods_pending(rig.data, kMode));
+  ASSERT_TRUE(mark_mods_pending(*rig.launcher, kMode));
   overview = mods_overview(*rig.launcher, rig.client(), kMode);
   ASSERT_TRUE(overview);
   EXPECT_TRUE(overview->manual.empty());

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "instance/record.hpp"
 #include "net/hash.hpp"
 #include "pipeline/rig.hpp"
 #include "support/log_capture.hpp"
+#include "support/patience.hpp"
 
 namespace tess::pipeline {
 namespace {
@@ -264,6 +266,38 @@ TEST(InstallPipeline, ThePlayerDisablingAModMovesItsFileWithoutADownload) {
   EXPECT_EQ(rig.net.file_requests(), files);
   EXPECT_FALSE(std::filesystem::exists(rig.instance() / "mods" / "player-mod-1.0.jar"));
   EXPECT_TRUE(std::filesystem::is_regular_file(rig.instance() / "mods" / "player-mod-1.0.jar.disabled"));
+}
+
+// A background run takes no slot, so a player's change may come while it synchronises. When the run read
+// mods.json before the change, the change's mods.pending must outlive it: should the change's own resync
+// then fail, the next launch still applies it.
+TEST(InstallPipeline, AChangeMadeAfterARunReadTheModsStaysPendingAfterIt) {
+  NetworkRig rig;
+  rig.write_player_mods();
+  const std::string jar = "/data/PlAyEr01/versions/pv1/player-mod-1.0.jar";
+  // The run's download of the player's mod waits until the test lets it go: by then the run has read
+  // mods.json.
+  rig.net.modrinth().files().serve_sequence(
+      jar, {Reply::ok("").delay_head(tess::test::kPatience), Reply::ok(tess::test::synthetic_bytes(907, 3'500))});
+  std::future<Result<install::PreparedVersion>> run;
+  struct LetGo {
+    tess::test::FakeHttpServer& files;
+    ~LetGo() { files.release_all(); }
+  } let_go{rig.net.modrinth().files()};
+  run = std::async(std::launch::async, [&] { return rig.install(); });
+  ASSERT_TRUE(rig.net.modrinth().files().wait_for_count(jar, 1));
+
+  ASSERT_TRUE(mods::set_player_mod_enabled(*rig.launcher, rig.mode.id, FakeNetwork::kPlayerProject, false));
+  ASSERT_TRUE(mods::mark_mods_pending(*rig.launcher, rig.mode.id));
+  rig.net.modrinth().files().release_all();
+  auto ran = run.get();
+  ASSERT_TRUE(ran) << core_error_display(ran.error());
+  EXPECT_TRUE(std::filesystem::is_regular_file(rig.instance() / "mods" / "player-mod-1.0.jar"));  // what it read
+  EXPECT_TRUE(mods::mods_pending_exists(rig.data, rig.mode.id));
+
+  ASSERT_TRUE(rig.install());  // the next synchronisation applies the change, then the marker goes
+  EXPECT_TRUE(std::filesystem::is_regular_file(rig.instance() / "mods" / "player-mod-1.0.jar.disabled"));
+  EXPECT_FALSE(mods::mods_pending_exists(rig.data, rig.mode.id));
 }
 
 TEST(InstallPipeline, SavedVersionAndLoaderProfileStandInWhenTheirServicesFail) {
