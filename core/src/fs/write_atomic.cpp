@@ -14,6 +14,9 @@ Status write_atomic(const std::filesystem::path& path, const platform::FileConte
     std::error_code ec;
     std::filesystem::create_directories(parent, ec);
     if (ec) return fail(io_error(parent, ec));
+    // What a killed write left in the folder goes with the next write there (a listing of a small folder,
+    // next to the flush that every write costs).
+    remove_stale_temporaries(parent);
   }
   const TemporaryName temp(path);
   return platform::replace_file_durably(path, temp.path(), content);

@@ -2,7 +2,8 @@
 // The one way the core writes a file: whole, through a temporary file of its own beside it (fs/temporary.hpp)
 // that is flushed to the disk and renamed over the target. A reader sees the old file or the complete new
 // one, never a mix; a failed write leaves the old file untouched and no temporary file behind. The file
-// is readable and writable by its owner only.
+// is readable and writable by its owner only. Each write also removes the temporary files that killed
+// writes left in its folder, except those a writer of this process holds.
 
 #include <filesystem>
 #include <string_view>

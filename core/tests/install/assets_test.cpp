@@ -77,6 +77,20 @@ TEST(Assets, TheMarkerVouchesOnlyForItsIndexInTheSameLetterCase) {
   }
 }
 
+// A run killed between the marker's temporary file and its rename leaves that file behind; the next run
+// that writes in the folder takes it away, even when it downloads nothing there.
+TEST(Assets, TheMarkersTemporaryFileThatAKilledRunLeftGoes) {
+  Assets a;
+  ASSERT_TRUE(a.ensure());
+  const auto indexes = a.marker().parent_path();
+  const auto left = indexes / "17.complete.0123456789abcdef0123456789abcdef.part";
+  std::ofstream(left) << a.version().asset_index.sha1;
+  std::filesystem::remove(a.marker());
+  ASSERT_TRUE(a.ensure());
+  EXPECT_TRUE(std::filesystem::exists(a.marker()));
+  EXPECT_FALSE(std::filesystem::exists(left));
+}
+
 // Later runs trust the marker and never look at the objects again, so they reach the disk before it does.
 TEST(Assets, TheObjectsReachTheDiskBeforeTheMarkerVouchesForThem) {
   Assets a;
