@@ -18,6 +18,7 @@
 #include "desktop/load_failed_page.hpp"
 #include "desktop/main_loop.hpp"
 #include "desktop/permissions.hpp"
+#include "purge/purge.hpp"
 
 namespace tess::desktop {
 
@@ -638,6 +639,46 @@ struct GtkDesktop::Impl {
     }
   }
 
+  // ---- quitting after a purge -----------------------------------------------------------------
+
+  // The web engine keeps the pages' storage in its network process as well as on disk, and that process,
+  // which may outlive the launcher by a moment, wrote a storage origin's folder (its "origin" file) again
+  // after the folders were removed. So the pages go first, so that none asks for its storage again; the
+  // engine then forgets all it keeps, in memory too; only then do its folders go.
+  struct Forgetting {
+    Impl* impl;
+    int exit_code;
+    int contexts_left;
+  };
+
+  void forget_web_data_and_quit(int code) {
+    while (!windows.empty()) gtk_widget_destroy(windows.back()->widget);
+    auto* job = new Forgetting{this, code, 0};
+    for (WebKitWebContext* context : {app_context, web_context}) {
+      if (context == nullptr) continue;
+      ++job->contexts_left;
+      webkit_website_data_manager_clear(webkit_web_context_get_website_data_manager(context),
+                                        WEBKIT_WEBSITE_DATA_ALL, 0, nullptr, on_web_data_forgotten, job);
+    }
+  }
+
+  static void on_web_data_forgotten(GObject* manager, GAsyncResult* result, gpointer data) {
+    auto* job = static_cast<Forgetting*>(data);
+    GError* error = nullptr;
+    if (!webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(manager), result, &error)) {
+      spdlog::warn("tess_launcher_lib::desktop: the web engine kept some of its data: {}", error->message);
+      g_error_free(error);
+    }
+    if (--job->contexts_left > 0) return;
+    Impl* impl = job->impl;
+    for (const auto& folder : {impl->options.data_dir, impl->options.cache_dir}) {
+      (void)purge::remove_dir_with_retries(folder);
+    }
+    impl->exit_code = job->exit_code;
+    g_main_loop_quit(impl->loop);
+    delete job;
+  }
+
   // ---- events --------------------------------------------------------------------------------
 
   void emit_now(std::string_view event, const std::string& payload, const std::optional<std::string>& target) {
@@ -755,8 +796,8 @@ void GtkDesktop::quit(int exit_code) {
   });
 }
 
-void GtkDesktop::quit_after(std::chrono::milliseconds delay, int exit_code) {
-  run_after(delay, [this, exit_code]() { quit(exit_code); });
+void GtkDesktop::quit_forgetting_web_data(std::chrono::milliseconds delay, int exit_code) {
+  run_after(delay, [impl = impl_.get(), exit_code]() { impl->forget_web_data_and_quit(exit_code); });
 }
 
 void GtkDesktop::run_after(std::chrono::milliseconds delay, std::function<void()> work) {

@@ -69,7 +69,7 @@ class GtkDesktop final : public WindowSystem {
   std::expected<void, std::string> open_web_window(const WindowSpec& spec) override;
   void emit(std::string_view event, std::string payload_json, std::optional<std::string> target) override;
   void quit(int exit_code) override;
-  void quit_after(std::chrono::milliseconds delay, int exit_code) override;
+  void quit_forgetting_web_data(std::chrono::milliseconds delay, int exit_code) override;
   void run_after(std::chrono::milliseconds delay, std::function<void()> work) override;
 
   struct Impl;

@@ -2,7 +2,8 @@
 // The windows of the application as the shell sees them: named by label ("main", "console", "web-..."),
 // shown, hidden and focused by label, the pages they show loaded and released, and the target of the events
 // pushed to the page. The GTK desktop implements it; tests use a recording fake. Every call runs on the
-// event-loop thread, except `emit`, `quit`, `quit_after` and `run_after`, which any thread may call.
+// event-loop thread, except `emit`, `quit`, `quit_forgetting_web_data` and `run_after`, which any thread may
+// call.
 
 #include <chrono>
 #include <cstdint>
@@ -69,8 +70,10 @@ class WindowSystem {
                     std::optional<std::string> target = std::nullopt) = 0;
   // Ends the event loop; the program then exits with `exit_code`.
   virtual void quit(int exit_code) = 0;
-  // The same, once `delay` has passed.
-  virtual void quit_after(std::chrono::milliseconds delay, int exit_code) = 0;
+  // The same once `delay` has passed, after closing every window and having the web engine forget all it
+  // keeps for the pages (storage, cookies, caches) and removing its folders: nothing of the pages is
+  // written again once the program has ended.
+  virtual void quit_forgetting_web_data(std::chrono::milliseconds delay, int exit_code) = 0;
   // Runs `work` on the event loop once `delay` has passed.
   virtual void run_after(std::chrono::milliseconds delay, std::function<void()> work) = 0;
 };

@@ -406,8 +406,8 @@ def png_size(path):
     return struct.unpack('>II', head[16:24])
 
 
-def process_chains(root_pid):
-    """For every descendant of `root_pid`, the names of the programs from `root_pid`'s child down to it."""
+def process_table():
+    """Every process as the kernel lists it: its parent's pid, and the name of its program."""
     parent, program = {}, {}
     for pid in filter(str.isdigit, os.listdir('/proc')):
         try:
@@ -416,6 +416,12 @@ def process_chains(root_pid):
             program[int(pid)] = os.path.basename(os.readlink(f'/proc/{pid}/exe'))
         except OSError:
             continue
+    return parent, program
+
+
+def process_chains(root_pid):
+    """For every descendant of `root_pid`, the names of the programs from `root_pid`'s child down to it."""
+    parent, program = process_table()
     chains = []
     for pid in program:
         chain, at = [], pid
@@ -425,6 +431,26 @@ def process_chains(root_pid):
         if at == root_pid:
             chains.append(chain)
     return chains
+
+
+def descendants(root_pid):
+    """The pids of every process that `root_pid` started, and those they started, down the tree."""
+    parent, _ = process_table()
+    found, grown = {root_pid}, True
+    while grown:
+        more = {pid for pid, up in parent.items() if up in found} - found
+        found |= more
+        grown = bool(more)
+    return found - {root_pid}
+
+
+def running(pid):
+    """Whether `pid` still runs (an ended process that nobody has reaped yet does not)."""
+    try:
+        with open(f'/proc/{pid}/stat') as f:
+            return f.read().rsplit(')', 1)[1].split()[0] != 'Z'
+    except OSError:
+        return False
 
 
 def window_icon_sizes(title):

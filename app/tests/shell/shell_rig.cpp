@@ -76,7 +76,7 @@ void FakeDesktop::quit(int exit_code) {
   cv_.notify_all();
 }
 
-void FakeDesktop::quit_after(std::chrono::milliseconds delay, int exit_code) {
+void FakeDesktop::quit_forgetting_web_data(std::chrono::milliseconds delay, int exit_code) {
   {
     std::lock_guard lock(mutex_);
     quit_delay_ = delay;

@@ -57,7 +57,7 @@ class FakeDesktop final : public desktop::WindowSystem {
   void emit(std::string_view event, std::string payload_json, std::optional<std::string> target) override;
   void quit(int exit_code) override;
   // Taken as a quit at once; the delay asked for is kept.
-  void quit_after(std::chrono::milliseconds delay, int exit_code) override;
+  void quit_forgetting_web_data(std::chrono::milliseconds delay, int exit_code) override;
   // Runs the work at once, on the calling thread.
   void run_after(std::chrono::milliseconds, std::function<void()> work) override { work(); }
   // The exit code of the first quit request, waiting at most `test::kPatience` for one; none when none came.

@@ -138,7 +138,7 @@ class FakeWindowSystem final : public WindowSystem {
     events.push_back(EmittedEvent{std::string(event), std::move(payload_json), std::move(target)});
   }
   void quit(int exit_code) override { quit_code = exit_code; }
-  void quit_after(std::chrono::milliseconds, int exit_code) override { quit_code = exit_code; }
+  void quit_forgetting_web_data(std::chrono::milliseconds, int exit_code) override { quit_code = exit_code; }
 
  private:
   void record(const char* what, std::string_view label, std::optional<bool> visible) {

@@ -1,0 +1,47 @@
+"""The page's "Supprimer toutes mes données": everything the launcher keeps on the machine goes."""
+import os
+import subprocess
+
+from harness import Fake, Launcher, descendants, expect, output_folder, running, wait_for
+
+
+def case_purge_in_window(root, binary):
+    """"Tout supprimer" in the settings ends the launcher with code 0; once it and every process it started
+    (the web engine's) have ended, neither its data folder nor the web view's storage and cache folders are
+    left for the next start. The fakes answer, so the page shows the news and reads its storage."""
+    shots = output_folder('purge_in_window')
+    fake = Fake(root)
+    app = Launcher(root, binary, endpoints_file=fake.endpoints)
+    folders = {'data': app.data, 'web data': os.path.join(root, 'data', 'com.tessaly.launcher'),
+               'web cache': os.path.join(root, 'cache', 'com.tessaly.launcher')}
+    try:
+        app.attach()
+        wait_for('the main window to show', app.visible)
+        expect(app.post('add_offline_account', {'username': 'Testeur_42'}).get('ok'), 'add_offline_account')
+        app.script('location.reload(); return null;')
+        wait_for('the page module', lambda: app.script('return typeof window.__tess_event === "function"'))
+        # What the page keeps of its own (the news read) lives in the web view's storage.
+        app.script('localStorage.setItem("tess.purge-check", "1"); return null;')
+        storage = os.path.join(folders['web data'], 'storage')
+        wait_for('the page\'s storage on disk', lambda: os.path.isdir(storage) and os.listdir(storage))
+        app.click('Paramètres')
+        app.dialog('the settings dialog')
+        app.click('Supprimer toutes mes données')
+        wait_for('the confirmation', lambda: 'Tout supprimer' in app.text())
+        app.screenshot(shots, 'purge-confirmation')
+        started = descendants(app.proc.pid)
+        expect(started, 'the launcher runs no web engine process')
+        app.click('Tout supprimer')
+        try:
+            code = app.proc.wait(60)
+        except subprocess.TimeoutExpired:
+            app.screenshot(shots, 'still-running')
+            raise AssertionError('the launcher did not end after the purge') from None
+        expect(code == 0, f'exit code {code}')
+        wait_for('every process of the launcher to end', lambda: not any(running(pid) for pid in started))
+        left = {name: sorted(os.path.relpath(os.path.join(d, f), root) for d, _, fs in os.walk(path) for f in fs)
+                for name, path in folders.items() if os.path.exists(path)}
+        expect(not left, f'left after the purge: {left}')
+    finally:
+        app.close()
+        fake.close()
