@@ -13,6 +13,7 @@
 #include <unordered_set>
 
 #include "fs/temporary.hpp"
+#include "fs/write_back.hpp"
 #include "log/log.hpp"
 #include "net/hash.hpp"
 #include "net/headers.hpp"
@@ -55,16 +56,28 @@ class PartFile {
     return {};
   }
 
-  // Closes the file and renames it over the target; on failure the file is deleted.
-  Status commit(const std::filesystem::path& target) {
+  // Closes the file and renames it over the target, then hands a copy of its descriptor to `write_back`;
+  // on failure the file is deleted.
+  Status commit(const std::filesystem::path& target, fs::WriteBack& write_back) {
     const int fd = std::exchange(fd_, -1);
+    const int copy = ::dup(fd);  // none when the process is out of descriptors: no head start then
+    Status placed = place(fd, target);
+    if (copy >= 0 && placed) {
+      write_back.start(copy);
+    } else if (copy >= 0) {
+      ::close(copy);
+    }
+    return placed;
+  }
+
+ private:
+  Status place(int fd, const std::filesystem::path& target) {
     if (::close(fd) != 0) return fail(io_error(name_.path(), errno));
     if (::rename(name_.path().c_str(), target.c_str()) != 0) return fail(io_error(target, errno));
     created_ = false;
     return {};
   }
 
- private:
   fs::TemporaryName name_;
   int fd_ = -1;
   bool created_ = false;
@@ -260,7 +273,7 @@ class Batch {
     }
     // A cancel that comes with the last piece still wins: the target stays as it was.
     if (ctx_.cancel.is_cancelled()) return std::unexpected(AttemptFailure{error::Cancelled{}, false, {}});
-    if (auto st = job.part->commit(item.path); !st) return std::unexpected(AttemptFailure{st.error(), false, {}});
+    if (auto st = job.part->commit(item.path, write_back_); !st) return std::unexpected(AttemptFailure{st.error(), false, {}});
     job.reset_attempt();
     return {};
   }
@@ -276,6 +289,7 @@ class Batch {
     job.retry_at = Clock::now() + wait;
   }
 
+  fs::WriteBack write_back_;  // first, so that it ends last
   const NetContext& ctx_;
   std::span<const DownloadItem> items_;
   std::function<void(std::size_t, bool)> done_;

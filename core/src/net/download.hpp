@@ -3,12 +3,14 @@
 // that matches what is expected is kept without any request. Otherwise the body streams to a temporary file
 // of its own beside the target (a fresh temporary name per attempt, fs/temporary.hpp) while its SHA-1 is
 // computed, and takes the target's place by a rename only once checked; a target is never left half written
-// and no temporary file outlives its attempt. The first download of a batch into a folder removes the
-// temporary files that a killed run left there (never one that a writer of this process holds). A body is
-// never taken past the item's size, or past kLargestUndeclaredDownload when the item gives none, and an
-// attempt lasts no longer than that size allows at the client's minimum rate. Failures
-// that may pass (no response, a broken body, 429 and 5xx) are tried three times in all. A batch runs up to
-// eight transfers at once on one curl multi handle, driven by the calling thread.
+// and no temporary file outlives its attempt. A placed file's write-back to the disk starts at once, unwaited
+// (fs/write_back.hpp), so that the flush before a marker that vouches for it finds little left to write. The
+// first download of a batch into a folder removes the temporary files that a killed run left there (never one
+// that a writer of this process holds). A body is never taken past the item's size, or past
+// kLargestUndeclaredDownload when the item gives none, and an attempt lasts no longer than that size allows
+// at the client's minimum rate. Failures that may pass (no response, a broken body, 429 and 5xx) are tried
+// three times in all. A batch runs up to eight transfers at once on one curl multi handle, driven by the
+// calling thread.
 //
 // Targets are taken as given: callers that build them from downloaded metadata confine them first
 // (fs::confined_join).

@@ -39,6 +39,10 @@ Status move_into_place_durably(const std::filesystem::path& file, const std::fil
 // their names and links alike. Thousands of freshly written files cost one call.
 Status flush_volume(const std::filesystem::path& folder);
 
+// Starts pushing the bytes written to the open file `fd` to the disk and returns without waiting for them.
+// Only a head start for a later flush: a refusal changes nothing.
+void start_write_back(int fd);
+
 // The file's bytes, or the system's error number.
 std::expected<std::string, int> read_whole_file(const std::filesystem::path& path);
 

@@ -11,6 +11,7 @@
 #include "net/hash.hpp"
 #include "support/fake_http.hpp"
 #include "support/log_capture.hpp"
+#include "support/page_cache.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tess::net {
@@ -393,6 +394,23 @@ TEST_F(Download, TheFirstFailureEndsTheBatchSilently) {
   EXPECT_EQ(reports.size(), 1u);
   EXPECT_EQ(server.count("/never"), 0u);
   EXPECT_TRUE(part_files(dir.path()).empty());
+}
+
+// The bytes of a placed file are on their way to the disk when its batch ends, so the flush before a
+// marker that vouches for it finds little left to write.
+TEST_F(Download, APlacedFileIsOnItsWayToTheDiskWhenTheBatchEnds) {
+  if (!test::flushes_are_visible(dir.path())) GTEST_SKIP() << "this kernel or file system does not show flushes";
+  std::vector<DownloadItem> items;
+  for (int i = 0; i < 3; ++i) {
+    const std::string path = fmt::format("/large{}", i);
+    server.serve(path, Reply::ok(std::string(256 * 1024, static_cast<char>('a' + i))));
+    items.push_back(item(path, fmt::format("placed/{}", i)));
+  }
+  ASSERT_TRUE(download_all(ctx, items, [](const FilesProgress&) {}));
+  for (const DownloadItem& placed : items) {
+    EXPECT_EQ(fs::file_size(placed.path), 256u * 1024);
+    EXPECT_EQ(test::dirty_pages(placed.path), 0u) << placed.path;
+  }
 }
 
 TEST(HashFile, StreamsTheWholeFile) {

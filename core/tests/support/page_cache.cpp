@@ -31,9 +31,7 @@ struct Cachestat {
   std::uint64_t recently_evicted = 0;
 };
 
-}  // namespace
-
-std::optional<std::uint64_t> unwritten_pages(const std::filesystem::path& file) {
+std::optional<Cachestat> cachestat(const std::filesystem::path& file) {
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   CachestatRange range;
@@ -41,7 +39,17 @@ std::optional<std::uint64_t> unwritten_pages(const std::filesystem::path& file) 
   const long rc = ::syscall(kCachestat, fd, &range, &stat, 0);
   ::close(fd);
   if (rc != 0) return std::nullopt;
-  return stat.dirty + stat.writeback;
+  return stat;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> unwritten_pages(const std::filesystem::path& file) {
+  return cachestat(file).transform([](const Cachestat& stat) { return stat.dirty + stat.writeback; });
+}
+
+std::optional<std::uint64_t> dirty_pages(const std::filesystem::path& file) {
+  return cachestat(file).transform([](const Cachestat& stat) { return stat.dirty; });
 }
 
 bool flushes_are_visible(const std::filesystem::path& folder) {
