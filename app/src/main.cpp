@@ -12,6 +12,7 @@
 #include <gtk/gtk.h>
 #include <spdlog/spdlog.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,7 +40,9 @@
 #include "desktop/tray.hpp"
 #include "desktop/window_lifecycle.hpp"
 #include "fs/data_dir.hpp"
+#include "fs/private_folder.hpp"
 #include "launcher/launcher.hpp"
+#include "platform/files.hpp"
 #include "platform/folders.hpp"
 #include "presence/task.hpp"
 #include "purge/purge.hpp"
@@ -76,14 +79,19 @@ int fail(const std::string& text) {
 }
 
 // Starts the program file anew in place of the current image (after a self-update, the new build): the
-// single-instance lock is released first, so the new image does not find the old one still holding it.
-void restart(std::optional<SingleInstance>& instance, const std::filesystem::path& executable, char** argv) {
+// single-instance lock is released first, so the new image does not find the old one still holding it,
+// and the player's creation mask is given back, so the new image starts as this one did.
+void restart(std::optional<SingleInstance>& instance, const std::filesystem::path& executable, char** argv,
+             tess::platform::CreationMask player_mask) {
   instance.reset();
+  const tess::platform::CreationMask own = ::umask(player_mask);
   execv(executable.c_str(), argv);
+  ::umask(own);
   spdlog::error("tess_launcher_lib: cannot restart: {}", std::strerror(errno));
 }
 
 int run(std::vector<std::string> args, char** argv) {
+  const tess::platform::CreationMask player_mask = tess::platform::keep_new_files_private();
   const auto executable = this_executable();  // before anything can replace the file
   if (!executable) return fail(executable.error());
   tess::launcher::LauncherSettings services;
@@ -108,10 +116,17 @@ int run(std::vector<std::string> args, char** argv) {
   if (!folders.data || !folders.cache || !folders.logs) {
     return fail("cannot resolve the application folders (HOME is not set)");
   }
+  // Before the log and the web engine write there: folders an earlier version left open to other users
+  // are closed, the files in them included.
+  const auto data_folder = tess::fs::make_private_folder(*folders.data);
+  const auto cache_folder = tess::fs::make_private_folder(*folders.cache);
   if (auto log = open_launcher_log(*folders.logs)) {
     spdlog::set_default_logger(*log);
   } else {
     spdlog::warn("tess_launcher_lib: no log file: {}", log.error());
+  }
+  for (const auto& made : {data_folder, cache_folder}) {
+    if (!made) spdlog::warn("tess_launcher_lib: no private folder: {}", tess::core_error_display(made.error()));
   }
   for (const std::string_view setting : tess::build_settings::placeholder_settings()) {
     spdlog::warn("tess_launcher_lib: this build still carries the placeholder of {}; what needs it fails", setting);
@@ -137,8 +152,8 @@ int run(std::vector<std::string> args, char** argv) {
   WindowLifecycle lifecycle(desktop, [&tray]() { return tray != nullptr && tray->host_available(); });
   desktop.set_close_hook([&lifecycle](std::string_view label) { return lifecycle.on_close_request(label); });
   (*instance)->serve([&lifecycle]() { lifecycle.show_main_window(); });
-  desktop.set_restart_hook([&instance, &executable, argv, &desktop]() {
-    restart(*instance, *executable, argv);
+  desktop.set_restart_hook([&instance, &executable, argv, &desktop, player_mask]() {
+    restart(*instance, *executable, argv, player_mask);
     desktop.quit(1);
   });
 
@@ -178,11 +193,12 @@ int run(std::vector<std::string> args, char** argv) {
   tess::shell::AppShellHooks shell(app);
   lifecycle.set_shell(&shell);
 #ifdef TESS_TEST_HOOKS
-  SpawnOpener opener = hooks.opener.empty() ? SpawnOpener() : SpawnOpener(hooks.opener);
+  SpawnOpener opener =
+      hooks.opener.empty() ? SpawnOpener(player_mask) : SpawnOpener(player_mask, hooks.opener);
   TestCommands test_commands(desktop, config->hosts, opener);
   tess::shell::Dispatcher dispatcher(app, opener, config->hosts, &test_commands);
 #else
-  SpawnOpener opener;
+  SpawnOpener opener(player_mask);
   tess::shell::Dispatcher dispatcher(app, opener, config->hosts);
 #endif
   desktop.set_command_handler(&dispatcher);

@@ -1,6 +1,7 @@
 #include "desktop/opener.hpp"
 
 #include <glib.h>
+#include <sys/stat.h>
 
 namespace tess::desktop {
 
@@ -14,7 +15,11 @@ std::expected<void, std::string> SpawnOpener::open_url(const std::string& url) {
   GError* error = nullptr;
   const auto flags = static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
                                               G_SPAWN_STDIN_FROM_DEV_NULL);
-  if (!g_spawn_async(nullptr, argv.data(), nullptr, flags, nullptr, nullptr, &pid, &error)) {
+  // Runs in the child, between fork and exec.
+  const GSpawnChildSetupFunc player_mask = [](gpointer mask) {
+    ::umask(*static_cast<platform::CreationMask*>(mask));
+  };
+  if (!g_spawn_async(nullptr, argv.data(), nullptr, flags, player_mask, &player_mask_, &pid, &error)) {
     std::string text = error->message;
     g_error_free(error);
     return std::unexpected(text);

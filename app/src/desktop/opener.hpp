@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.hpp"
+
 namespace tess::desktop {
 
 class Opener {
@@ -15,13 +17,16 @@ class Opener {
 };
 
 // Spawns `program` (looked up in PATH) with the link as its last argument and reaps it in the background
-// of the event loop; fails only when the program cannot be started.
+// of the event loop; fails only when the program cannot be started. The program, and the browser it may
+// start, creates files with the player's own creation mask, not the launcher's private one.
 class SpawnOpener final : public Opener {
  public:
-  explicit SpawnOpener(std::vector<std::string> program = {"xdg-open"}) : program_(std::move(program)) {}
+  explicit SpawnOpener(platform::CreationMask player_mask, std::vector<std::string> program = {"xdg-open"})
+      : player_mask_(player_mask), program_(std::move(program)) {}
   std::expected<void, std::string> open_url(const std::string& url) override;
 
  private:
+  platform::CreationMask player_mask_;
   std::vector<std::string> program_;
 };
 

@@ -226,21 +226,25 @@ TEST(LaunchAtLogin, SyncChangesOnlyWhatDiffers) {
 
 // ---- opener ------------------------------------------------------------------------------------
 
-TEST(Opener, LinkIsOneArgumentOfTheSpawnedProgram) {
+// The browser a link starts is the player's: it creates files with the player's creation mask, not with
+// the launcher's private one.
+TEST(Opener, LinkIsOneArgumentOfAProgramWithThePlayersCreationMask) {
   TempDir dir;
   const fs::path script = dir.path / "fake-open";
   const fs::path out = dir.path / "args";
-  std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" << out.string() << ".tmp' && mv '"
-                        << out.string() << ".tmp' '" << out.string() << "'\n";
+  std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" \"$(umask)\" > '" << out.string()
+                        << ".tmp' && mv '" << out.string() << ".tmp' '" << out.string() << "'\n";
   fs::permissions(script, fs::perms::owner_all);
-  SpawnOpener opener({script.string()});
+  const mode_t test_mask = ::umask(077);  // as the launcher runs
+  SpawnOpener opener(022, {script.string()});
   const std::string url = "https://discord.com/a;$(touch pwned)&b='c' d";
   ASSERT_TRUE(opener.open_url(url));
   pump_until([&] { return fs::exists(out); });
-  EXPECT_EQ(read_file(out), "1\n" + url + "\n");
+  ::umask(test_mask);
+  EXPECT_EQ(read_file(out), "1\n" + url + "\n0022\n");
   EXPECT_FALSE(fs::exists("pwned"));
 
-  SpawnOpener missing({(dir.path / "no-such-program").string()});
+  SpawnOpener missing(022, {(dir.path / "no-such-program").string()});
   EXPECT_FALSE(missing.open_url("https://discord.com/").has_value());
 }
 

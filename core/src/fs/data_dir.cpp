@@ -4,10 +4,10 @@
 #include <array>
 #include <cctype>
 
+#include "fs/private_folder.hpp"
 #include "fs/read_file.hpp"
 #include "fs/safe_path.hpp"
 #include "fs/temporary.hpp"
-#include "log/log.hpp"
 
 namespace tess::fs {
 
@@ -67,16 +67,6 @@ Result<path> in_version(const path& data, std::string_view version, std::string_
   return file;
 }
 
-// Leaves `mode` as the only rights on the entry; a failure is reported and otherwise ignored.
-void restrict_rights(const path& entry, std::filesystem::perms mode) {
-  std::error_code ec;
-  std::filesystem::permissions(entry, mode, std::filesystem::perm_options::replace, ec);
-  if (ec) {
-    log::warn("tess_core::fs", "access of other users not removed",
-              {{"path", entry.string()}, {"error", IoSource::os(ec.value()).message()}});
-  }
-}
-
 bool is_blank(std::string_view text) {
   return std::all_of(text.begin(), text.end(),
                      [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; });
@@ -93,18 +83,14 @@ std::optional<path> default_data_dir(const platform::EnvLookup& env) {
 std::optional<path> default_data_dir() { return default_data_dir(platform::process_env()); }
 
 Status prepare_data_dir(const path& data) {
-  using std::filesystem::perms;
   std::error_code ec;
   std::filesystem::create_directories(data, ec);
   if (ec) return fail(io_error(data, ec));
-  restrict_rights(data, perms::owner_all);
+  keep_to_owner(data);
   std::filesystem::directory_iterator it(data, ec);
   for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
     std::error_code type_ec;
-    const auto status = it->symlink_status(type_ec);
-    if (!type_ec && std::filesystem::is_regular_file(status) && (status.permissions() & (perms::group_all | perms::others_all)) != perms::none) {
-      restrict_rights(it->path(), perms::owner_read | perms::owner_write);
-    }
+    if (std::filesystem::is_regular_file(it->symlink_status(type_ec)) && !type_ec) keep_to_owner(it->path());
   }
   remove_stale_temporaries(data);
   return {};

@@ -79,7 +79,8 @@ Status make_executable(const path& file) {
   std::error_code ec;
   // A link in place of a file was not made by this manifest's download; only real files change mode.
   if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(file, ec))) return {};
-  std::filesystem::permissions(file, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, ec);
+  std::filesystem::permissions(file, std::filesystem::perms(0755), std::filesystem::perm_options::replace,
+                               ec);
   if (ec) return fail(io_error(file, ec));
   return {};
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The Java runtimes the game runs on, one folder per component under shared/java, laid out as the
-// vendor's runtime manifest says: folders, files (executables made 0700) and symbolic links, none of them
+// vendor's runtime manifest says: folders, files (executables made 0755) and symbolic links, none of them
 // allowed outside the runtime folder. A ".version" marker holding the build's name is written once every
 // file is in place, so a current runtime costs one index request and no hashing.
 

@@ -43,6 +43,15 @@ Status flush_volume(const std::filesystem::path& folder);
 // Only a head start for a later flush: a refusal changes nothing.
 void start_write_back(int fd);
 
+// The rights that new files and folders do not get (the system's umask).
+using CreationMask = std::uint32_t;
+
+// From now on, every file and folder that this process and the programs it starts create is its owner's
+// alone (0600 and 0700 at most), whoever creates it: the launcher, the web engine's processes, the game.
+// Gives back the mask in place before, the player's own, for the programs of theirs that the launcher
+// starts (their browser, the launcher started anew).
+CreationMask keep_new_files_private();
+
 // The file's bytes, or the system's error number.
 std::expected<std::string, int> read_whole_file(const std::filesystem::path& path);
 

@@ -90,6 +90,8 @@ Status flush_volume(const std::filesystem::path& folder) {
 
 void start_write_back(int fd) { ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); }
 
+CreationMask keep_new_files_private() { return ::umask(S_IRWXG | S_IRWXO); }
+
 std::expected<std::string, int> read_whole_file(const std::filesystem::path& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(errno);

@@ -47,7 +47,7 @@ void expect_complete(const Installer& in) {
     ASSERT_EQ(::lstat(file.c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode)) << f.relative;
     if (f.executable) {
-      EXPECT_EQ(st.st_mode & 0777, 0700u) << f.relative;
+      EXPECT_EQ(st.st_mode & 0777, 0755u) << f.relative;
     }
   }
   for (const FakeVendor::ExpectedLink& l : in.vendor.expected_links()) {

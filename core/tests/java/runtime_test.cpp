@@ -89,7 +89,7 @@ TEST(JavaRuntime, InstallsFilesModesAndLinksThenTrustsTheMarker) {
   EXPECT_TRUE(std::filesystem::exists(r.data / "shared/java/manifests/java-runtime-delta.json"));
   struct stat st {};
   ASSERT_EQ(::stat(java->c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
   ASSERT_EQ(::stat((r.folder() / "legal/LICENSE").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0111, 0u);
   EXPECT_EQ(std::filesystem::read_symlink(r.folder() / "lib/server/libjsig.so"), "../libjsig.so");
