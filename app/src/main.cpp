@@ -42,6 +42,7 @@
 #include "fs/data_dir.hpp"
 #include "fs/private_folder.hpp"
 #include "launcher/launcher.hpp"
+#include "log/log.hpp"
 #include "platform/files.hpp"
 #include "platform/folders.hpp"
 #include "presence/task.hpp"
@@ -63,6 +64,8 @@
 namespace {
 
 using namespace tess::desktop;
+
+constexpr std::string_view kTarget = "tess_launcher_lib";
 
 // One-shot purge: 1 when there is no data folder to name, 2 when something could not be removed. It
 // prints nothing: the records of the core's purge are dropped.
@@ -87,7 +90,7 @@ void restart(std::optional<SingleInstance>& instance, const std::filesystem::pat
   const tess::platform::CreationMask own = ::umask(player_mask);
   execv(executable.c_str(), argv);
   ::umask(own);
-  spdlog::error("tess_launcher_lib: cannot restart: {}", std::strerror(errno));
+  tess::log::error(kTarget, tess::log::formatted("cannot restart: {}", std::strerror(errno)));
 }
 
 int run(std::vector<std::string> args, char** argv) {
@@ -120,16 +123,18 @@ int run(std::vector<std::string> args, char** argv) {
   // are closed, the files in them included.
   const auto data_folder = tess::fs::make_private_folder(*folders.data);
   const auto cache_folder = tess::fs::make_private_folder(*folders.cache);
-  if (auto log = open_launcher_log(*folders.logs)) {
-    spdlog::set_default_logger(*log);
-  } else {
-    spdlog::warn("tess_launcher_lib: no log file: {}", log.error());
+  LauncherLog launcher_log(*folders.logs);
+  if (!launcher_log.file_error().empty()) {
+    tess::log::warn(kTarget, tess::log::formatted("no log file: {}", launcher_log.file_error()));
   }
   for (const auto& made : {data_folder, cache_folder}) {
-    if (!made) spdlog::warn("tess_launcher_lib: no private folder: {}", tess::core_error_display(made.error()));
+    if (made) continue;
+    tess::log::warn(kTarget, tess::log::formatted("no private folder: {}", tess::core_error_display(made.error())));
   }
   for (const std::string_view setting : tess::build_settings::placeholder_settings()) {
-    spdlog::warn("tess_launcher_lib: this build still carries the placeholder of {}; what needs it fails", setting);
+    tess::log::warn(
+        kTarget,
+        tess::log::formatted("this build still carries the placeholder of {}; what needs it fails", setting));
   }
 
   DesktopOptions options{.assets = config->assets,
@@ -145,7 +150,9 @@ int run(std::vector<std::string> args, char** argv) {
   options.extra_web_origins = hooks.web_origins;
 #endif
   GtkDesktop desktop(std::move(options));
-  if (auto icon = use_emblem_as_window_icon(); !icon) spdlog::warn("tess_launcher_lib: no window icon: {}", icon.error());
+  if (auto icon = use_emblem_as_window_icon(); !icon) {
+    tess::log::warn(kTarget, tess::log::formatted("no window icon: {}", icon.error()));
+  }
   if (auto made = desktop.open_app_window(config->main_window); !made) return fail(made.error());
 
   std::unique_ptr<Tray> tray;
@@ -164,7 +171,7 @@ int run(std::vector<std::string> args, char** argv) {
   if (auto prepared = tess::fs::prepare_data_dir(*data_dir); !prepared) {
     return fail(tess::core_error_display(prepared.error()));
   }
-  spdlog::info("tess_launcher_lib: data dir: {}", data_dir->string());
+  tess::log::info(kTarget, tess::log::formatted("data dir: {}", data_dir->string()));
   auto presence = tess::presence::new_presence();
   const std::string release_endpoint = services.service_root + "v1/latest.json";
   auto state = tess::shell::AppState::open(*data_dir, presence.sender, std::move(services));
@@ -207,14 +214,17 @@ int run(std::vector<std::string> args, char** argv) {
   });
   tess::shell::reattach_running_game(app);
   auto tray_icon = export_emblem_file(*folders.cache);
-  if (!tray_icon) spdlog::warn("tess_launcher_lib: the tray's emblem cannot be written: {}", tray_icon.error());
+  if (!tray_icon) {
+    tess::log::warn(kTarget,
+                    tess::log::formatted("the tray's emblem cannot be written: {}", tray_icon.error()));
+  }
   tray = std::make_unique<Tray>(Tray::Actions{.open = [&lifecycle]() { lifecycle.show_main_window(); },
                                               .quit = [&lifecycle]() { lifecycle.quit(); }},
                                 tray_icon.value_or(std::filesystem::path()));
   const bool launch_at_login = app.state.settings.with([](const auto& s) { return s.settings.launch_at_login; });
   sync_launch_at_login(*autostart, launch_at_login);
   const bool minimized = started_minimized(tray->host_available(), args);
-  spdlog::info("tess_launcher_lib: start: minimized={}", minimized);
+  tess::log::info(kTarget, tess::log::formatted("start: minimized={}", minimized));
   if (minimized) page.look_for_releases();
   else lifecycle.show_main_window();
   tess::shell::spawn_modes_refresh_loop(app);
@@ -225,7 +235,8 @@ int run(std::vector<std::string> args, char** argv) {
   instance->reset();
   if (!tess::shell::stop_work(app, std::chrono::steady_clock::now() + tess::shell::kStopDeadline)) {
     // Tasks in flight are abandoned with the process: what they use is never destroyed under them.
-    spdlog::warn("tess_launcher_lib: some work had not ended; leaving it behind");
+    tess::log::warn(kTarget, "some work had not ended; leaving it behind");
+    launcher_log.flush();
     spdlog::shutdown();
     std::_Exit(exit_code);
   }

@@ -3,7 +3,6 @@
 #include <glib.h>
 #include <gtk/gtk.h>
 #include <malloc.h>
-#include <spdlog/spdlog.h>
 #include <sys/random.h>
 #include <webkit2/webkit2.h>
 
@@ -18,6 +17,7 @@
 #include "desktop/load_failed_page.hpp"
 #include "desktop/main_loop.hpp"
 #include "desktop/permissions.hpp"
+#include "log/log.hpp"
 #include "purge/purge.hpp"
 
 namespace tess::desktop {
@@ -25,6 +25,7 @@ namespace tess::desktop {
 namespace {
 
 constexpr std::string_view kAppOrigin = "app://localhost";
+constexpr std::string_view kTarget = "tess_launcher_lib::desktop";
 
 // Installed at document start in the top frame of application pages. It wraps every message that this
 // frame posts with the per-process token; a frame of another origin inside the page (the video player)
@@ -151,7 +152,7 @@ bool sandbox_can_run() {
                                 nullptr, nullptr, nullptr, nullptr, &status, nullptr) &&
                    g_spawn_check_wait_status(status, nullptr);
   g_free(bwrap);
-  if (!ran) spdlog::warn("tess_launcher_lib::desktop: bwrap cannot run here; web pages run without WebKit's sandbox");
+  if (!ran) log::warn(kTarget, "bwrap cannot run here; web pages run without WebKit's sandbox");
   return ran;
 }
 
@@ -237,7 +238,7 @@ struct GtkDesktop::Impl {
     if (asset == nullptr) return finish_request(request, {.status = 404, .content_type = "text/plain", .body = {}, .cache_control = {}}, nullptr);
     auto body = decompress(*asset);
     if (!body) {
-      spdlog::error("{}", body.error());
+      log::error(kTarget, body.error());
       return finish_request(request, {.status = 500, .content_type = "text/plain", .body = {}, .cache_control = {}}, nullptr);
     }
     const std::string_view type = content_type_of(asset->path);
@@ -435,7 +436,7 @@ struct GtkDesktop::Impl {
     auto* w = static_cast<Window*>(data);
     const std::string origin = origin_of(webkit_web_view_get_uri(view));
     if (w->app ? origin == kAppOrigin : w->owner->web_origin_allowed(origin)) return;
-    spdlog::warn("tess_launcher_lib::desktop: navigation of window {} to {} refused", w->label, origin);
+    log::warn(kTarget, log::formatted("navigation of window {} to {} refused", w->label, origin));
     webkit_web_view_stop_loading(view);
     if (w->app) webkit_web_view_load_uri(view, w->home.c_str());  // back to its own page, bridge and all
   }
@@ -454,8 +455,8 @@ struct GtkDesktop::Impl {
       return FALSE;
     }
     auto* w = static_cast<Window*>(data);
-    spdlog::warn("tess_launcher_lib::desktop: window {} could not load a page of {}: {}", w->label, origin_of(failing_uri),
-                 error->message);
+    log::warn(kTarget, log::formatted("window {} could not load a page of {}: {}", w->label,
+                                      origin_of(failing_uri), error->message));
     webkit_web_view_load_alternate_html(view, load_failed_page(failing_uri).c_str(), failing_uri, nullptr);
     return TRUE;
   }
@@ -466,8 +467,10 @@ struct GtkDesktop::Impl {
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
       auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
       if (!would_download(response)) return FALSE;
-      spdlog::warn("tess_launcher_lib::desktop: download of {} refused",
-                   webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response)));
+      log::warn(
+          kTarget,
+          log::formatted("download of {} refused",
+                         webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response))));
     } else if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
       return FALSE;
     }
@@ -490,7 +493,8 @@ struct GtkDesktop::Impl {
   // written: the launcher saves nothing a page sends.
   static void on_download(WebKitWebContext*, WebKitDownload* download, gpointer) {
     WebKitURIRequest* request = webkit_download_get_request(download);
-    spdlog::warn("tess_launcher_lib::desktop: download of {} refused", request ? webkit_uri_request_get_uri(request) : "?");
+    log::warn(kTarget,
+              log::formatted("download of {} refused", request ? webkit_uri_request_get_uri(request) : "?"));
     webkit_download_cancel(download);
   }
 
@@ -613,7 +617,7 @@ struct GtkDesktop::Impl {
     } else if (name == "dialog.open") {
       open_file_dialog(win, args, reply);
     } else if (name == "log.write") {
-      spdlog::info("page {}: {}", w.label, string_property(args, "message"));
+      log::info(kTarget, log::formatted("page {}: {}", w.label, string_property(args, "message")));
       reply.value("null");
     } else if (name == "process.exit") {
       reply.value("null");
@@ -666,7 +670,7 @@ struct GtkDesktop::Impl {
     auto* job = static_cast<Forgetting*>(data);
     GError* error = nullptr;
     if (!webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(manager), result, &error)) {
-      spdlog::warn("tess_launcher_lib::desktop: the web engine kept some of its data: {}", error->message);
+      log::warn(kTarget, log::formatted("the web engine kept some of its data: {}", error->message));
       g_error_free(error);
     }
     if (--job->contexts_left > 0) return;

@@ -1,6 +1,5 @@
 #include "desktop/launch_at_login.hpp"
 
-#include <spdlog/spdlog.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +8,7 @@
 #include <sstream>
 
 #include "fs/write_atomic.hpp"
+#include "log/log.hpp"
 
 namespace tess::desktop {
 
@@ -100,8 +100,8 @@ void sync_launch_at_login(LaunchAtLogin& entry, bool wanted) {
   if (auto enabled = entry.is_enabled(); enabled && *enabled == wanted) return;
   auto done = wanted ? entry.enable() : entry.disable();
   if (!done) {
-    spdlog::warn("tess_launcher_lib::desktop: cannot set launch at login to {}: {}", wanted ? "true" : "false",
-                 done.error());
+    log::warn("tess_launcher_lib::desktop", log::formatted("cannot set launch at login to {}: {}",
+                                                           wanted ? "true" : "false", done.error()));
   }
 }
 

@@ -1,14 +1,15 @@
 #include "desktop/main_page.hpp"
 
-#include <spdlog/spdlog.h>
-
 #include <utility>
+
+#include "log/log.hpp"
 
 namespace tess::desktop {
 
 namespace {
 
 constexpr std::string_view kMain = "main";
+constexpr std::string_view kTarget = "tess_launcher_lib::desktop";
 
 }  // namespace
 
@@ -31,7 +32,7 @@ void MainPage::hidden() {
 }
 
 void MainPage::load_hidden(const std::string& version) {
-  spdlog::info("tess_launcher_lib::desktop: release {} is offered; the page is loaded in the tray", version);
+  log::info(kTarget, log::formatted("release {} is offered; the page is loaded in the tray", version));
   ++look_round_;
   windows_.load_page(kMain);
   arm_release();
@@ -71,7 +72,7 @@ void MainPage::try_release(std::uint64_t hiding) {
       return;
     }
     windows_.release_page(kMain);
-    spdlog::info("tess_launcher_lib::desktop: the main page was released in the tray");
+    log::info(kTarget, "the main page was released in the tray");
     look_for_releases();
   });
 }

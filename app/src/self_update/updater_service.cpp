@@ -1,10 +1,15 @@
 #include "self_update/updater_service.hpp"
 
-#include <spdlog/spdlog.h>
-
+#include "log/log.hpp"
 #include "shell/command_errors.hpp"
 
 namespace tess::self_update {
+
+namespace {
+
+constexpr std::string_view kTarget = "tess_launcher_lib";
+
+}  // namespace
 
 void UpdaterService::check(desktop::Reply reply) {
   pool_.post([this, reply = std::move(reply)]() {
@@ -36,7 +41,7 @@ void UpdaterService::look_for_release(std::function<void(std::optional<std::stri
   pool_.post([this, done = std::move(done)]() {
     auto offered = updater_.check(ctx_);
     if (!offered) {
-      spdlog::info("tess_launcher_lib: update check failed: {}", core_error_display(offered.error()));
+      log::info(kTarget, log::formatted("update check failed: {}", core_error_display(offered.error())));
       return done(std::nullopt);
     }
     done(*offered ? std::optional((*offered)->version) : std::nullopt);

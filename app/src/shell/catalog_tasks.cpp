@@ -35,7 +35,8 @@ void serve_mode_art(App& app, const std::string& path, const desktop::SchemeRepl
   const std::string url = percent_decode_lossy(path);
   auto picture = app.state.launcher->mode_art(url);
   if (!picture) {
-    log::info(kModesTarget, fmt::format("mode art {} unavailable: {}", url, core_error_display(picture.error())));
+    log::info(kModesTarget,
+              log::formatted("mode art {} unavailable: {}", url, core_error_display(picture.error())));
     reply.respond(desktop::SchemeResponse{.status = 404, .content_type = {}, .body = {}, .cache_control = {}});
     return;
   }
@@ -80,7 +81,8 @@ void refresh_modes(App& app) {
   launcher::Launcher& launcher = *state.launcher;
   const auto changed = launcher.refresh_catalog();
   if (!changed) {
-    log::info(kModesTarget, fmt::format("modes manifest not refreshed: {}", core_error_display(changed.error())));
+    log::info(kModesTarget,
+              log::formatted("modes manifest not refreshed: {}", core_error_display(changed.error())));
   } else if (*changed) {
     log::info(kModesTarget, "modes manifest changed");
     app.desktop.emit(kModesChangedEvent, "null");

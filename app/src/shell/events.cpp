@@ -56,7 +56,7 @@ class GameEventHandler {
     const bool unknown_adopted = !code && adopted_;
     if (!unknown_adopted && !stop_->load() && code != 0) {
       summary = app_.games.crash_summary(lines, code);
-      log::error(kCommandsTarget, fmt::format("game exited on its own ({}): {}", mode_id_, *summary));
+      log::error(kCommandsTarget, log::formatted("game exited on its own ({}): {}", mode_id_, *summary));
     }
     switch (app_.state.slot.record_game_exit(code, summary)) {
       case ExitRecord::WasRunning: {
@@ -68,7 +68,7 @@ class GameEventHandler {
       case ExitRecord::Deferred:
         break;  // told when the launch registers the game
       case ExitRecord::NothingRunning:
-        log::warn(kCommandsTarget, fmt::format("exit of {} reported with nothing running", mode_id_));
+        log::warn(kCommandsTarget, log::formatted("exit of {} reported with nothing running", mode_id_));
         break;
     }
   }

@@ -38,7 +38,7 @@ void launch_task(App& app, const modes::GameMode& mode, const accounts::Account&
                  install::ProgressSink progress, GameEventSink events, StopFlag stop) {
   auto game = app.games.play_mode(mode, account, heap_mb, std::move(progress), std::move(events));
   if (!game) {
-    log::error(kCommandsTarget, fmt::format("play failed: {}", core_error_display(game.error())));
+    log::error(kCommandsTarget, log::formatted("play failed: {}", core_error_display(game.error())));
     app.state.slot.clear_activity();
     set_game_state(app, mode.id, GameState::Stopped, std::nullopt, command_error_from_core(game.error()));
     return;
@@ -56,8 +56,8 @@ void runner_task(App& app, const modes::GameMode& mode, install::ProgressSink pr
     set_game_state(app, mode.id, GameState::Stopped);
     return;
   }
-  log::error(kCommandsTarget, fmt::format("{} of {} failed: {}", game_state_display(state), mode.id,
-                                          core_error_display(outcome.error())));
+  log::error(kCommandsTarget, log::formatted("{} of {} failed: {}", game_state_display(state), mode.id,
+                                             core_error_display(outcome.error())));
   set_game_state(app, mode.id, GameState::Stopped, std::nullopt, command_error_from_core(outcome.error()));
 }
 
@@ -132,11 +132,13 @@ void reattach_running_game(App& app) {
   auto stop = std::make_shared<std::atomic<bool>>(false);
   auto game = app.games.reattach_game(*record, make_game_event_sink(app, record->mode_id, stop, true));
   if (!game) {
-    log::info(kCommandsTarget, fmt::format("the game of {} (pid {}) is gone", record->mode_id, record->pid));
+    log::info(kCommandsTarget,
+              log::formatted("the game of {} (pid {}) is gone", record->mode_id, record->pid));
     app.state.slot.clear_activity();
     return;
   }
-  log::info(kCommandsTarget, fmt::format("taking over the game of {} (pid {})", record->mode_id, record->pid));
+  log::info(kCommandsTarget,
+            log::formatted("taking over the game of {} (pid {})", record->mode_id, record->pid));
   announce_registered(app, record->mode_id, std::move(game), std::move(stop), false);
 }
 

@@ -51,7 +51,7 @@ std::expected<void, CommandError> purge_data(App& app) {
   const auto left = purge::purge_all_data(app.state.launcher->data_dir());
   desktop::sync_launch_at_login(app.launch_at_login, false);
   remove_app_folders(app.folders);
-  if (!left.empty()) log::warn(kCommandsTarget, fmt::format("purge left {}", quoted_list(left)));
+  if (!left.empty()) log::warn(kCommandsTarget, log::formatted("purge left {}", quoted_list(left)));
   app.desktop.quit_forgetting_web_data(kExitDelay, 0);
   return {};
 }

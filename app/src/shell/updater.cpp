@@ -27,11 +27,11 @@ void update_mode(App& app, const modes::GameMode& mode) {
   }
   const std::string text = core_error_display(outcome.error());
   if (is_benign_update_error(outcome.error())) {
-    log::info(kUpdaterTarget, fmt::format("background update of {} skipped: {}", mode.id, text));
+    log::info(kUpdaterTarget, log::formatted("background update of {} skipped: {}", mode.id, text));
     emit_background_skipped(app, mode.id);
     return;
   }
-  log::error(kUpdaterTarget, fmt::format("background update of {} failed: {}", mode.id, text));
+  log::error(kUpdaterTarget, log::formatted("background update of {} failed: {}", mode.id, text));
   emit_background_game_state(app, mode.id, GameState::Stopped, command_error_from_core(outcome.error()));
 }
 

@@ -4,6 +4,7 @@ import http.server
 import json
 import os
 import shutil
+import stat
 import subprocess
 import threading
 import time
@@ -411,6 +412,97 @@ def case_downloads(root, binary):
     finally:
         app.close()
         server.shutdown()
+
+
+class Flood(http.server.BaseHTTPRequestHandler):
+    """A page that makes the web view start a thousand downloads, each of another address, one after the
+    other as fast as the view takes them (a click on a download link cancels the one still starting);
+    every one of them is refused. The page tells "/done" when it has made them all."""
+    done = False
+
+    def do_GET(self):
+        self.send_response(200)
+        if self.path == '/flood':
+            self.send_header('content-type', 'text/html')
+            body = (b'<!doctype html><body><script>(async () => { for (let i = 0; i < 1000; i++) {'
+                    b' const a = document.createElement("a"); a.download = "f.txt";'
+                    b' a.href = "/f?" + i + "&" + "q".repeat(300); document.body.append(a); a.click();'
+                    b' await new Promise((r) => setTimeout(r, 5)); } fetch("/done"); })();</script>')
+        else:
+            Flood.done = Flood.done or self.path == '/done'
+            self.send_header('content-type', 'text/plain')
+            body = b'x'
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_message(self, *args):
+        pass
+
+
+class QuietServer(http.server.ThreadingHTTPServer):
+    """A loopback server that says nothing of the requests its clients give up (cancelled downloads)."""
+
+    def handle_error(self, request, client_address):
+        pass
+
+
+def private_modes(folder):
+    """The folders and files below `folder` that other users may read or enter."""
+    open_to_others = []
+    for path in [os.path.join(d, n) for d, dirs, files in os.walk(folder) for n in dirs + files]:
+        mode = os.lstat(path).st_mode
+        if not stat.S_ISLNK(mode) and mode & 0o077:
+            open_to_others.append(f'{path} {oct(mode & 0o777)}')
+    return open_to_others
+
+
+def case_hostile_page(root, binary):
+    """What a page makes the launcher report can neither forge a log record nor push the records of the
+    start out of the log files: a "web-" window's page that has a thousand downloads refused in a burst
+    leaves ten of them and their count; an art address with an encoded newline stays one record. And every
+    folder and file the launcher and its web engine write is its owner's alone, also where an earlier
+    version left them open to other users."""
+    earlier = os.path.join(root, 'data', 'com.tessaly.launcher')
+    for folder in ('logs', 'web-pages'):
+        os.makedirs(os.path.join(earlier, folder), mode=0o755)
+        os.chmod(os.path.join(earlier, folder), 0o755)
+    os.chmod(earlier, 0o755)
+    for name in ('logs/Tessaly.log', 'web-pages/left-over'):
+        with open(os.path.join(earlier, name), 'w') as f:
+            f.write('left by an earlier version\n')
+        os.chmod(os.path.join(earlier, name), 0o644)
+    server = QuietServer(('127.0.0.1', 0), Flood)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    origin = f'http://127.0.0.1:{server.server_address[1]}'
+    app = Launcher(root, binary, endpoints=[('web_origin', origin)])
+    try:
+        app.attach()
+        forged = 'https://x.invalid/a.png\n[2026-01-01 00:00:00.000] [info] tess_launcher_lib: forged'
+        app.script('new Image().src = "tess-art://localhost/" + encodeURIComponent(arguments[0]);', forged)
+        wait_for('the art request', lambda: 'mode art https://x.invalid/a.png' in app.output())
+        opened = app.post('test_open_web', {'label': 'store', 'url': origin + '/flood', 'title': 'Boutique'})
+        expect(opened == {'ok': None}, f'open: {opened}')
+        wait_for('the page to make its downloads', lambda: Flood.done)
+        app.fire('window.close')
+        expect(app.wait_exit() == 0, 'exit code is not 0')
+    finally:
+        app.close()
+        server.shutdown()
+    logs = os.path.join(earlier, 'logs')
+    text = ''.join(open(os.path.join(logs, name)).read() for name in ('Tessaly.1.log', 'Tessaly.log')
+                   if os.path.exists(os.path.join(logs, name)))
+    records = text.splitlines()
+    expect(any('tess_launcher_lib: data dir: ' in r for r in records), f'the start records are gone: {text[:2000]}')
+    expect(any(r.endswith('tess_launcher_lib: start: minimized=false') for r in records), text[:2000])
+    expect(not any(r.startswith('[2026-01-01 00:00:00.000]') for r in records), f'a forged record: {text}')
+    expect(any('mode art https://x.invalid/a.png\\n[2026-01-01 00:00:00.000] [info] tess_launcher_lib: forged '
+               'unavailable: ' in r for r in records), f'the art record: {text}')
+    refused = [r for r in records if f'download of {origin}/f?' in r]
+    expect(len(refused) == 10, f'{len(refused)} refused downloads written')
+    expect(any(' more records like "download of {} refused" were left out' in r for r in records), text)
+    open_to_others = [p for folder in ('data', 'cache', 'config') for p in private_modes(os.path.join(root, folder))]
+    expect(open_to_others == [], f'open to other users: {open_to_others}')
+    expect(os.path.exists(os.path.join(root, 'cache', 'com.tessaly.launcher')), 'no cache folder')
 
 
 def case_second_instance(root, binary):

@@ -39,8 +39,8 @@ Result<TokenMap> SecretsStore::load_secrets() {
   auto map = open_token_map(**content, *key);
   if (map) return map;
   // Content that does not open is dropped; the file stays until the next write replaces it.
-  log::warn(kLogTarget, fmt::format("ignoring unreadable secrets file {}: {}", path_.string(),
-                                    core_error_display(map.error())));
+  log::warn(kLogTarget, log::formatted("ignoring unreadable secrets file {}: {}", path_.string(),
+                                       core_error_display(map.error())));
   return TokenMap{};
 }
 

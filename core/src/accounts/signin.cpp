@@ -132,7 +132,8 @@ Result<MsaToken> poll_device_code(const net::NetContext& ctx, const endpoints::M
       case PollOutcome::Kind::SlowDown: interval = std::min(interval + kSlowDownSecs, kLongestWaitSecs); break;
       case PollOutcome::Kind::Retry: {
         const auto text = core_error_display(*outcome.error);
-        log::warn(kTarget, fmt::format("Microsoft login poll failed, retrying: {}", text), {{"message", text}});
+        log::warn(kTarget, log::formatted("Microsoft login poll failed, retrying: {}", text),
+                  {{"message", text}});
         break;
       }
       case PollOutcome::Kind::End: return fail(std::move(*outcome.error));

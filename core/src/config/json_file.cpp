@@ -12,12 +12,14 @@ void quarantine_unparsable(const std::filesystem::path& path, const json::JsonEr
   std::error_code ec;
   std::filesystem::rename(path, broken, ec);
   if (!ec) {
-    log::warn("tess_core::config", fmt::format("{} does not parse ({}); moved to {} and starting from defaults",
-                                               path.native(), error.to_string(), broken.native()));
-  } else {
     log::warn("tess_core::config",
-              fmt::format("{} does not parse ({}) and could not be moved aside ({}); starting from defaults",
-                          path.native(), error.to_string(), IoSource::os(ec.value()).message()));
+              log::formatted("{} does not parse ({}); moved to {} and starting from defaults", path.native(),
+                             error.to_string(), broken.native()));
+  } else {
+    log::warn(
+        "tess_core::config",
+        log::formatted("{} does not parse ({}) and could not be moved aside ({}); starting from defaults",
+                       path.native(), error.to_string(), IoSource::os(ec.value()).message()));
   }
 }
 

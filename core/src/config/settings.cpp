@@ -50,7 +50,7 @@ Result<SettingsStore> load_settings(const std::filesystem::path& path) {
   std::vector<std::string> reset = reset_out_of_range(settings);
   if (!reset.empty()) {
     log::warn("tess_core::config",
-              fmt::format("{}: {} out of range, back to default", path.native(), fmt::join(reset, ", ")));
+              log::formatted("{}: {} out of range, back to default", path.native(), fmt::join(reset, ", ")));
   }
   return SettingsStore{std::move(settings), path};
 }

@@ -34,7 +34,7 @@ struct SinkSlot {
 
   std::shared_ptr<Sink> current() {
     std::lock_guard guard(lock);
-    if (!sink) sink = std::make_shared<SpdlogSink>();
+    if (!sink) sink = spdlog_sink();
     return sink;
   }
 };
@@ -60,6 +60,8 @@ std::shared_ptr<Sink> set_sink(std::shared_ptr<Sink> sink) {
   s.sink = std::move(sink);
   return previous;
 }
+
+std::shared_ptr<Sink> spdlog_sink() { return std::make_shared<SpdlogSink>(); }
 
 void emit(Event event) { slot().current()->record(event); }
 

@@ -25,7 +25,10 @@ namespace stdfs = std::filesystem;
 
 constexpr std::string_view kTarget = "tess_core::packs";
 
-void warn(std::string message) { log::warn(kTarget, message, {{"message", message}}); }
+void warn(log::Message message) {
+  std::string text = message.text;
+  log::warn(kTarget, std::move(message), {{"message", std::move(text)}});
+}
 
 // A pack the launcher offered: <game folder>/<kind folder>/<name>, the pack itself no link (links are
 // never offered, and a copy never follows one).
@@ -107,8 +110,8 @@ std::vector<std::string> read_pack_list(const stdfs::path& file, std::string_vie
   std::expected<std::vector<std::string>, json::JsonError> list =
       json::detail::valid_utf8(value) ? read_string_list_json(value) : json::read_bytes<std::vector<std::string>>(value);
   if (list) return std::move(*list);
-  warn(fmt::format("{}: unreadable resourcePacks line ({}), starting from vanilla", file.native(),
-                   list.error().to_string()));
+  warn(log::formatted("{}: unreadable resourcePacks line ({}), starting from vanilla", file.native(),
+                      list.error().to_string()));
   return {"vanilla"};
 }
 
@@ -157,7 +160,7 @@ Status copy_pack_folder(const stdfs::path& source, const stdfs::path& target, in
     const stdfs::directory_entry& entry = *it;
     const stdfs::path to = target / entry.path().filename();
     if (entry.is_symlink(ec)) {
-      warn(fmt::format("skipping symlink {} inside a pack", entry.path().native()));
+      warn(log::formatted("skipping symlink {} inside a pack", entry.path().native()));
       continue;
     }
     if (ec) return fail(io_error(source, ec));
@@ -193,7 +196,7 @@ Result<PackImportResult> import_and_enable_pack(const launcher::Launcher& launch
     const std::string name = imports::utf8_lossy(file_name.native());
 
     if (Status ok = check_offered(pack, kind, offered); !ok) {
-      warn(fmt::format("pack import refused: {}", core_error_display(ok.error())));
+      warn(log::formatted("pack import refused: {}", core_error_display(ok.error())));
       result.failed.push_back({name, error_code(ok.error())});
       continue;
     }
@@ -201,7 +204,7 @@ Result<PackImportResult> import_and_enable_pack(const launcher::Launcher& launch
     if (stdfs::exists(target, ec)) {
       result.kept.push_back(name);
     } else if (Status copied = copy_pack(pack, packs_folder / (file_name.native() + ".part"), target); !copied) {
-      warn(fmt::format("pack import failed: {}", core_error_display(copied.error())));
+      warn(log::formatted("pack import failed: {}", core_error_display(copied.error())));
       result.failed.push_back({name, error_code(copied.error())});
       continue;
     } else {

@@ -16,7 +16,7 @@ constexpr std::string_view kTarget = "tess_core::presence";
 // Logs a failure of an exchange with Discord; one that only ends because the task is stopping is quiet.
 void report(log::Level level, const char* message, const IpcError& error) {
   if (error.kind == IpcErrorKind::Stopped) return;
-  log::emit(log::Event{level, std::string(kTarget), message, {{"error", error.text}}});
+  log::emit(log::Event{level, std::string(kTarget), message, {{"error", error.text}}, {}});
 }
 
 std::optional<DiscordIpc> connect_and_greet(const PresenceTask& task, const platform::WakeFlag& stop_flag) {

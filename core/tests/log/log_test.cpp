@@ -40,7 +40,11 @@ TEST(Log, CaptureSeesEventsOfEveryThreadAndRestoresTheSinkAfter) {
 }
 
 TEST(Log, RenderJoinsTargetMessageAndFields) {
-  Event e{Level::Warn, "tess_core::instance", "record is corrupt", {{"path", "/x/instance.json"}, {"error", "bad"}}};
+  Event e{Level::Warn,
+          "tess_core::instance",
+          "record is corrupt",
+          {{"path", "/x/instance.json"}, {"error", "bad"}},
+          {}};
   EXPECT_EQ(render(e), "tess_core::instance: record is corrupt path=/x/instance.json error=bad");
 }
 
