@@ -226,6 +226,8 @@ def case_signed_in_play(root, binary):
         app.click('Fermer')
         app.click('Mods')
         iris = '//li[.//*[normalize-space(.)="Iris Shaders"]]'
+        wait_for('the search results', lambda: app.find(iris))
+        app.screenshot(shots, 'mods-explorer')
         app.click_xpath(f'{iris}//button[normalize-space(.)="Installer"]', 'the "Installer" button of Iris Shaders')
         wait_for('Iris Shaders installed', lambda: app.find(f'{iris}//*[normalize-space(.)="Installé"]'), 120)
         app.click('Mes mods')
