@@ -180,7 +180,7 @@ def case_trickling_modrinth(root, binary):
         expect('ok' in feed, f'get_feed answered {feed}')
         expect(feed_in < 30, f'get_feed took {feed_in:.1f} s')
         expect(app.script('return window.__settled') == 0, 'a read held by the trickling Modrinth has ended')
-        app.screenshot(shots, 'stopped')
+        app.screenshot(shots, 'stopped', settle=False)  # held reads keep a loader moving: nothing settles here
         print(f'while 12 Modrinth reads wait: "Arrêter" to the stopped game {stopped_in:.2f} s, '
               f'get_feed answered in {feed_in:.2f} s')
     finally:
