@@ -474,7 +474,10 @@ def case_hostile_page(root, binary):
     server = QuietServer(('127.0.0.1', 0), Flood)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     origin = f'http://127.0.0.1:{server.server_address[1]}'
-    app = Launcher(root, binary, endpoints=[('web_origin', origin)])
+    # The fakes serve the catalog's art: the page's own pictures, drawn from its first frame, make no
+    # "unavailable" records that would use up the burst of ten before the forged address comes.
+    fake = Fake(root)
+    app = Launcher(root, binary, endpoints=[('web_origin', origin)], endpoints_file=fake.endpoints)
     try:
         app.attach()
         forged = 'https://x.invalid/a.png\n[2026-01-01 00:00:00.000] [info] tess_launcher_lib: forged'
@@ -487,6 +490,7 @@ def case_hostile_page(root, binary):
         expect(app.wait_exit() == 0, 'exit code is not 0')
     finally:
         app.close()
+        fake.close()
         server.shutdown()
     logs = os.path.join(earlier, 'logs')
     text = ''.join(open(os.path.join(logs, name)).read() for name in ('Tessaly.1.log', 'Tessaly.log')
