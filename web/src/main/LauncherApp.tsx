@@ -22,8 +22,8 @@ function use_first_account_prompt(loaded: boolean): void {
   }, [loaded, no_account]);
 }
 
-export function LauncherApp() {
-  const loaded = use_start_up();
+export function LauncherApp({ startUp }: { startUp: Promise<void> }) {
+  const loaded = use_start_up(startUp);
   use_install_refresh();
   use_network_poll();
   use_tessaly_account_poll();

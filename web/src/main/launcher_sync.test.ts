@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { answer, calls, emit, listener_count, reset_desktop_mock } from '../api/__mocks__/desktop';
-import type { AccountLink, PlayersView, TessalyProfile } from '../api/types';
+import type { AccountLink, AccountsView, GameMode, PlayersView, Settings, TessalyProfile } from '../api/types';
 import { initial_launcher_state, use_launcher_store } from '../store/launcher_store';
-import { COUNTS_POLL_MS, poll_network_counts, poll_tessaly_account, TESSALY_ACCOUNT_POLL_MS } from './launcher_sync';
+import { COUNTS_POLL_MS, poll_network_counts, poll_tessaly_account, read_start_up, TESSALY_ACCOUNT_POLL_MS } from './launcher_sync';
 
 vi.mock('../api/desktop');
 
@@ -21,6 +21,38 @@ beforeEach(() => {
   answer('get_feed', () => []);
 });
 afterEach(() => vi.useRealTimers());
+
+describe('start-up reads', () => {
+  const modes = [{ id: 'sky', name: 'Sky' }, { id: 'cave', name: 'Cave' }] as GameMode[];
+  const accounts: AccountsView = { active: null, accounts: [{ kind: 'offline', username: 'Zoé', uuid: 'u1' }] };
+  const settings = { closeToTray: false } as unknown as Settings;
+
+  // The page renders once they settle: its first frame must find the modes (one of them selected, for the
+  // panel), the accounts and the settings in the store.
+  it('fill the store before they settle', async () => {
+    answer('get_modes', () => modes);
+    answer('get_accounts', () => accounts);
+    answer('get_settings', () => settings);
+    await read_start_up();
+    expect(store().modes).toEqual(modes);
+    expect(store().selectedModeId).toBe('sky');
+    expect(store().accounts).toEqual(accounts);
+    expect(store().settings).toEqual(settings);
+  });
+
+  it('settle at the first failure, logged, so that the page still renders', async () => {
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+    answer('get_modes', () => modes);
+    answer('get_accounts', () => new Promise<AccountsView>(() => {}));
+    answer('get_settings', () => {
+      throw { code: 'io', message: 'unreadable' };
+    });
+    await read_start_up();
+    expect(error).toHaveBeenCalledWith('start-up read failed', { code: 'io', message: 'unreadable' });
+    expect(store().modes).toEqual(modes);
+    error.mockRestore();
+  });
+});
 
 describe('network poll', () => {
   it('polls at once and every 20 s, pauses while hidden and polls at once when shown again', async () => {

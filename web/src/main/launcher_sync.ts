@@ -22,21 +22,32 @@ function load_modes(): void {
   LauncherApi.getModes().then(store().setModes, log('modes could not be read'));
 }
 
-/** Start-up reads and subscriptions; true once the three reads have settled (or one failed). */
-export function use_start_up(): boolean {
+/**
+ * The three start-up reads, begun before the page's first render so that its first frame already shows
+ * the modes, the account and the settings; the promise settles once all three have settled, or at the
+ * first failure (logged).
+ */
+export function read_start_up(): Promise<void> {
+  const reads = [
+    LauncherApi.getModes().then(store().setModes),
+    LauncherApi.getAccounts().then(store().setAccounts),
+    LauncherApi.getSettings().then(store().setSettings),
+  ];
+  for (const read of reads) read.catch(log('start-up read failed'));
+  return Promise.all(reads).then(
+    () => undefined,
+    () => undefined,
+  );
+}
+
+/** The start-up's event subscriptions; true once the start-up reads have settled. */
+export function use_start_up(reads: Promise<void>): boolean {
   const [loaded, set_loaded] = useState(false);
   useEffect(() => {
     let live = true;
-    const loaded_now = () => {
+    void reads.then(() => {
       if (live) set_loaded(true);
-    };
-    const reads = [
-      LauncherApi.getModes().then(store().setModes),
-      LauncherApi.getAccounts().then(store().setAccounts),
-      LauncherApi.getSettings().then(store().setSettings),
-    ];
-    for (const read of reads) read.catch(log('start-up read failed'));
-    Promise.all(reads).then(loaded_now, loaded_now);
+    });
 
     const subscriptions = [
       LauncherApi.onProgress((event) => store().applyProgress(event)),
@@ -52,7 +63,7 @@ export function use_start_up(): boolean {
       live = false;
       stop_all(subscriptions);
     };
-  }, []);
+  }, [reads]);
   return loaded;
 }
 

@@ -126,8 +126,9 @@ export function ModePanel({ intro }: { intro: boolean }) {
       aria-label={mode.name}
       className="flex min-w-0 flex-1 flex-col justify-end gap-4"
       style={mode_accent_style(mode)}
-      initial={intro ? { opacity: 0, y: 24 } : false}
-      animate={{ opacity: 1, y: 0 }}
+      // Drawn from the page's first frame: the entrance only raises the panel into place.
+      initial={intro ? { y: 24 } : false}
+      animate={{ y: 0 }}
       transition={{ duration: 0.8, delay: 0.85 }}
     >
       <AnimatePresence mode="wait" initial={false}>

@@ -82,8 +82,9 @@ function ModeTile({ mode, index, selected, intro, onKey }: { mode: GameMode; ind
         set_dragging(false);
         save_mode_order();
       }}
-      initial={intro ? { opacity: 0, x: -18 } : false}
-      animate={{ opacity: 1, x: 0, scale: dragging ? 1.03 : 1, transition: { delay: intro ? 0.7 + index * 0.07 : 0 } }}
+      // Drawn from the page's first frame: the entrance only slides the tile into place.
+      initial={intro ? { x: -18 } : false}
+      animate={{ x: 0, scale: dragging ? 1.03 : 1, transition: { delay: intro ? 0.7 + index * 0.07 : 0 } }}
       className="relative list-none"
       // "none" rather than no value: motion keeps the last value of a style key that goes away.
       style={{ boxShadow: dragging ? 'var(--shadow)' : 'none', borderRadius: 18 }}
