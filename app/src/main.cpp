@@ -38,6 +38,7 @@
 #include "desktop/opener.hpp"
 #include "desktop/single_instance.hpp"
 #include "desktop/tray.hpp"
+#include "desktop/web_sandbox.hpp"
 #include "desktop/window_lifecycle.hpp"
 #include "fs/data_dir.hpp"
 #include "fs/private_folder.hpp"
@@ -108,6 +109,7 @@ int run(std::vector<std::string> args, char** argv) {
   auto instance = SingleInstance::claim(*channel);
   if (!instance) return fail(instance.error());
   if (!instance->has_value()) return 0;  // the running launcher shows its window instead
+  auto web_sandbox = probe_web_sandbox();  // beside the configuration and the opening of the display
 
   auto config = build_app_config_on_own_thread(services.endpoints.discord_invite);
   if (!config) {
@@ -143,6 +145,7 @@ int run(std::vector<std::string> args, char** argv) {
                          .data_dir = *folders.data,
                          .cache_dir = *folders.cache,
                          .page_network = config->page_network,
+                         .web_sandbox = web_sandbox.get(),
                          .automation = false,
                          .extra_web_origins = {}};
 #ifdef TESS_TEST_HOOKS
@@ -154,6 +157,9 @@ int run(std::vector<std::string> args, char** argv) {
     tess::log::warn(kTarget, tess::log::formatted("no window icon: {}", icon.error()));
   }
   if (auto made = desktop.open_app_window(config->main_window); !made) return fail(made.error());
+  // A start that shows the window starts its page's web processes now, while the rest of setup runs; a
+  // start into the tray loads no page until one is needed.
+  if (!asks_to_start_minimized(args)) desktop.load_page("main");
 
   std::unique_ptr<Tray> tray;
   WindowLifecycle lifecycle(desktop, [&tray]() { return tray != nullptr && tray->host_available(); });

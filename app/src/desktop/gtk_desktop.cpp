@@ -140,22 +140,6 @@ std::string string_property(JSCValue* object, const char* key) {
   return out;
 }
 
-// WebKit runs its web processes under bubblewrap when asked to, and cannot start them at all where bwrap
-// is missing or may not make namespaces (some containers): there the views go without the sandbox.
-bool sandbox_can_run() {
-  gchar* bwrap = g_find_program_in_path("bwrap");
-  if (bwrap == nullptr) return false;
-  const gchar* argv[] = {bwrap, "--ro-bind", "/", "/", "--dev", "/dev", "--unshare-all", "true", nullptr};
-  gint status = 0;
-  const bool ran = g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr,
-                                static_cast<GSpawnFlags>(G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
-                                nullptr, nullptr, nullptr, nullptr, &status, nullptr) &&
-                   g_spawn_check_wait_status(status, nullptr);
-  g_free(bwrap);
-  if (!ran) log::warn(kTarget, "bwrap cannot run here; web pages run without WebKit's sandbox");
-  return ran;
-}
-
 // Whether the machine has a GPU the web engine may draw with (a render node of the kernel's DRM).
 bool gpu_present() {
   std::error_code ec;
@@ -207,7 +191,6 @@ struct GtkDesktop::Impl {
   std::string token = random_token();
   WebKitWebContext* app_context = nullptr;
   WebKitWebContext* web_context = nullptr;  // made on first use
-  bool sandbox = sandbox_can_run();
   std::vector<std::unique_ptr<Window>> windows;
   CommandHandler* handler = nullptr;
   SchemeHandler art;
@@ -512,7 +495,7 @@ struct GtkDesktop::Impl {
     auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
                                                     "memory-pressure-settings", pressure, nullptr));
     webkit_memory_pressure_settings_free(pressure);
-    webkit_web_context_set_sandbox_enabled(context, sandbox ? TRUE : FALSE);
+    webkit_web_context_set_sandbox_enabled(context, options.web_sandbox ? TRUE : FALSE);
     g_signal_connect(context, "download-started", G_CALLBACK(on_download), nullptr);
     return context;
   }
@@ -701,6 +684,7 @@ struct GtkDesktop::Impl {
 GtkDesktop::GtkDesktop(DesktopOptions options) : impl_(std::make_unique<Impl>()) {
   impl_->self = this;
   impl_->options = std::move(options);
+  if (!impl_->options.web_sandbox) log::warn(kTarget, "bwrap cannot run here; web pages run without WebKit's sandbox");
   if (!impl_->composited) no_gpu_buffer_sharing();
   collect_whole_heap();
   impl_->make_app_context();

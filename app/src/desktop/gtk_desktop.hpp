@@ -27,6 +27,7 @@ struct DesktopOptions {
   std::filesystem::path data_dir;   // web storage of the application pages
   std::filesystem::path cache_dir;
   std::string page_network;  // the JSON object that application pages find as window.__tess_network
+  bool web_sandbox = true;   // the web processes run in WebKit's sandbox (where probe_web_sandbox says it can)
   bool automation = false;                     // test builds: WebKitWebDriver may drive the windows
   std::vector<std::string> extra_web_origins;  // test builds: loopback origins allowed in "web-" windows
 };

@@ -53,8 +53,12 @@ void WindowLifecycle::quit() {
   windows_.quit(0);
 }
 
+bool asks_to_start_minimized(std::span<const std::string> args) {
+  return std::find(args.begin(), args.end(), "--minimized") != args.end();
+}
+
 bool started_minimized(bool tray_present, std::span<const std::string> args) {
-  return tray_present && std::find(args.begin(), args.end(), "--minimized") != args.end();
+  return tray_present && asks_to_start_minimized(args);
 }
 
 }  // namespace tess::desktop

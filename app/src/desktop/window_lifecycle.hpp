@@ -52,7 +52,11 @@ class WindowLifecycle {
   std::vector<std::string> hidden_;  // labels of the windows that were visible when hidden to the tray
 };
 
-// True only with a tray and an argument (after the program path) that is exactly "--minimized".
+// True when an argument (after the program path) is exactly "--minimized": the start goes into the tray
+// if there is one. False: the start shows the main window whatever else it finds.
+bool asks_to_start_minimized(std::span<const std::string> args);
+
+// True only with a tray and the "--minimized" argument.
 bool started_minimized(bool tray_present, std::span<const std::string> args);
 
 }  // namespace tess::desktop

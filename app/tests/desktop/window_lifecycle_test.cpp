@@ -132,6 +132,16 @@ TEST(StartedMinimized, NeedsTheExactSwitchAndATray) {
   EXPECT_TRUE(started_minimized(true, std::vector<std::string>{"x", "--minimized"}));
 }
 
+// Setup loads the page before it knows of the tray when the start cannot go into it: that must never
+// be a start that does go into the tray, which loads no page.
+TEST(StartedMinimized, OnlyAStartThatAsksGoesIntoTheTray) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {}, {"--minimized"}, {"x", "--minimized"}, {"--minimized=1"}, {"-minimized"}, {"--test-endpoints=f"}}) {
+    EXPECT_EQ(asks_to_start_minimized(args), started_minimized(true, args)) << args.size();
+    EXPECT_FALSE(started_minimized(false, args));
+  }
+}
+
 class RecordingOpener final : public Opener {
  public:
   std::vector<std::string> opened;
