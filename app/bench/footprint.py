@@ -44,9 +44,10 @@ launcher's processes and the X server (which does the software rendering's last 
 
 The moments of the start are read off the window's pixels, no signal from the page (a release build has
 none): rows of the window are sampled from the moment it maps until the picture stays still. "first paint"
-is the first sample that is not the window's blank background; "painted" the first that matches the final
-picture on 90 % of the samples (the main screen drawn, its entrance animations may still run); "settled"
-the first from which every later sample matches the final picture.
+is the first sample that is neither the window's blank background nor the black of a window that has not
+drawn yet; "painted" the first that matches the final picture on 90 % of the samples (the main screen
+drawn, its entrance animations may still run); "settled" the first from which every later sample matches
+the final picture.
 """
 import argparse
 import hashlib
@@ -72,6 +73,7 @@ CATALOG = os.path.join(HERE, '..', '..', 'manifest', 'modes.json')
 SERVICE_ROOT = 'https://launcher.tessaly.invalid/'  # the launcher service of a build made without settings
 ART_SIZES = {'icon': (256, 256), 'logo': (640, 160), 'backdrop': (1920, 1080)}  # pixels of each kind of picture
 BLANK = 0x120A10  # the main window's background, before the page paints
+UNDRAWN = 0x000000  # what the X server shows of a window just mapped, until the window first draws there
 TOLERANCE = 30  # the summed difference of the three channels under which two pixels match
 ROW_STEP, COLUMN_STEP = 16, 8  # the sampling grid of the window's picture
 
@@ -309,8 +311,8 @@ def matching(a, b):
 def paint_times(frames, still_for=2.0, timeout=30.0):
     """From (time, samples) pairs: first paint, painted and settled, in seconds."""
     final = frames[-1][1]
-    blank = [BLANK] * len(final)
-    first = next((t for t, f in frames if matching(f, blank) < 0.99), None)
+    blank, undrawn = [BLANK] * len(final), [UNDRAWN] * len(final)
+    first = next((t for t, f in frames if matching(f, blank) + matching(f, undrawn) < 0.99), None)
     painted = next((t for t, f in frames if matching(f, final) >= 0.90), None)
     settled = frames[-1][0]
     for t, f in reversed(frames):
