@@ -258,6 +258,22 @@ class Screen(XScreen):
         self.dpy.sync()
         return count
 
+    def damage(self, win, seconds):
+        """Every rectangle of the window's picture that changed over `seconds`: (time, x, y, width, height)."""
+        watch = win.damage_create(damage.DamageReportRawRectangles)
+        self.dpy.sync()
+        rects, began = [], time.monotonic()
+        while time.monotonic() - began < seconds:
+            while self.dpy.pending_events():
+                notice = self.dpy.next_event()
+                if type(notice).__name__ == 'DamageNotify':
+                    a = notice.area
+                    rects.append((time.monotonic() - began, a.x, a.y, a.width, a.height))
+            time.sleep(0.002)
+        self.dpy.damage_destroy(watch)
+        self.dpy.sync()
+        return rects
+
     def sample(self, win):
         """A grid of the window's pixels (0xRRGGBB), or None while it cannot be read."""
         try:
@@ -541,6 +557,34 @@ def case_backdrops(opts, screen):
         tray.close()
 
 
+def show_damage(label, rects, seconds, size):
+    """Where the window repainted: the share of its area per second and the most frequent rectangles."""
+    area = size[0] * size[1]
+    painted = sum(w * h for _, _, _, w, h in rects)
+    print(f'{label:<28} {len(rects) / seconds:5.1f} rectangles/s, {100 * painted / area / seconds:6.1f} % of the '
+          f'window/s', flush=True)
+    counts = {}
+    for _, x, y, w, h in rects:
+        counts[(x, y, w, h)] = counts.get((x, y, w, h), 0) + 1
+    for (x, y, w, h), n in sorted(counts.items(), key=lambda item: -item[1] * item[0][2] * item[0][3])[:8]:
+        print(f'    {w:4d} x {h:<4d} at {x:4d},{y:<4d} {n * 60 / seconds:6.1f}/min  '
+              f'{100 * n * w * h / area / seconds:6.1f} % of the window/s', flush=True)
+
+
+def case_damage(opts, screen):
+    """Each mode selected in turn: where the idle window's picture changes (what its frames repaint)."""
+    app = Launcher(opts)
+    try:
+        win, _, _ = watch_start(screen, app.pid, app.started)
+        size = (win.get_geometry().width, win.get_geometry().height)
+        for i, mode in enumerate(catalog_modes()):
+            act(screen, win, lambda: screen.click(win, TILE(i)), still_for=2.5)
+            show_damage(f'backdrop of {mode["name"]}: damage', screen.damage(win, opts.cpu_window), opts.cpu_window,
+                        size)
+    finally:
+        app.close()
+
+
 def case_soak(opts, screen):
     """Switches modes and opens the dialogs (settings, account menu, the install wizard) one after the
     other for the soak time, Escape closing each, with the catalog's art shown."""
@@ -595,7 +639,7 @@ def case_screens(opts, screen):
 
 
 CASES = {'minimized': case_minimized, 'shown': case_shown, 'backdrops': case_backdrops, 'soak': case_soak,
-         'screens': case_screens}
+         'screens': case_screens, 'damage': case_damage}
 
 
 def main():

@@ -6,7 +6,7 @@ export function LiveCountBadge({ value, title }: { value: number | null; title?:
   if (value === null) return null;
   return (
     <span title={title} className="inline-flex items-center gap-1.5 text-[12px] font-medium text-[var(--ink-3)]">
-      <LiveDot small offStep />
+      <LiveDot small />
       <RollingNumber value={value} />
     </span>
   );

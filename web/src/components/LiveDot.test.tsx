@@ -1,41 +1,67 @@
 import { act, type ComponentType } from 'react';
-import { createRoot } from 'react-dom/client';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { createRoot, type Root } from 'react-dom/client';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
-// The page as a window drawn with or without compositing, at a moment of the document's clock: the delay
-// each dot gives its ring.
-async function delays(compositing: 'off' | undefined, now: number) {
+// Two dots shown in a page drawn with or without compositing, 5 s after the document began.
+async function two_dots(compositing: 'off' | undefined) {
   if (compositing) document.documentElement.dataset.compositing = compositing;
-  vi.spyOn(performance, 'now').mockReturnValue(now);
+  vi.advanceTimersByTime(5000);
   vi.resetModules();
-  const { LiveDot } = (await import('./LiveDot')) as { LiveDot: ComponentType<{ small?: boolean; offStep?: boolean }> };
+  const { LiveDot } = (await import('./LiveDot')) as { LiveDot: ComponentType<{ small?: boolean }> };
   const container = document.createElement('div');
+  const root: Root = createRoot(container);
   act(() =>
-    createRoot(container).render(
+    root.render(
       <>
         <LiveDot small />
-        <LiveDot offStep />
+        <LiveDot />
       </>,
     ),
   );
   expect([...container.children].map((dot) => dot.className)).toEqual(['live-dot-sm', 'live-dot']);
-  return [...container.children].map((dot) => (dot as HTMLElement).style.getPropertyValue('--ring-delay'));
+  const steps = () => [...container.children].map((dot) => (dot as HTMLElement).style.getPropertyValue('--ring-step'));
+  return { steps, unmount: () => act(() => root.unmount()) };
 }
 
 describe('the live dot', () => {
+  beforeEach(() => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'performance'] });
+  });
   afterEach(() => {
     delete document.documentElement.dataset.compositing;
+    vi.useRealTimers();
     vi.restoreAllMocks();
   });
 
   it('leaves the ring to the stylesheet where the window composites', async () => {
-    expect(await delays(undefined, 5000)).toEqual(['', '']);
+    const { steps } = await two_dots(undefined);
+    expect(steps()).toEqual(['', '']);
+    expect(vi.getTimerCount()).toBe(0);
   });
 
-  it('without compositing, sets every ring on the document clock, those off step half a step apart', async () => {
-    expect(await delays('off', 5000)).toEqual(['-1400ms', '-1550ms']);
-    expect(await delays('off', 3600)).toEqual(['0ms', '-150ms']);
+  it('without compositing, steps every ring together on the document clock, and stops with the last dot', async () => {
+    const { steps, unmount } = await two_dots('off');
+    expect(steps()).toEqual(['4', '4']); // 5000 ms is 1400 ms into a 1.8 s period: step 4 of 6
+    vi.advanceTimersByTime(101);
+    expect(steps()).toEqual(['5', '5']);
+    vi.advanceTimersByTime(300);
+    expect(steps()).toEqual(['0', '0']);
+    expect(vi.getTimerCount()).toBe(1);
+    unmount();
+    expect(vi.getTimerCount()).toBe(0);
+  });
+
+  it('without compositing, sets no timer while the page is hidden and steps again once it shows', async () => {
+    const hidden = vi.spyOn(document, 'hidden', 'get').mockReturnValue(true);
+    const { steps } = await two_dots('off');
+    expect(vi.getTimerCount()).toBe(0);
+    vi.advanceTimersByTime(1000);
+    expect(steps()).toEqual(['4', '4']);
+    hidden.mockReturnValue(false);
+    act(() => void document.dispatchEvent(new Event('visibilitychange')));
+    expect(steps()).toEqual(['2', '2']); // 6000 ms: 600 ms into the period
+    expect(vi.getTimerCount()).toBe(1);
   });
 });

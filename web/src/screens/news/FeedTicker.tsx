@@ -4,6 +4,7 @@ import { AnimatePresence, motion } from 'motion/react';
 import { useState } from 'react';
 import { avatar_url_for_uuid } from '../../api/helpers';
 import type { FeedEntry } from '../../api/types';
+import { composited, in_steps } from '../../components/compositing';
 import { use_reduced_motion } from '../../components/reduced_motion';
 import { use_launcher_store } from '../../store/launcher_store';
 import { feed_entry_parts, feed_entry_tooltip } from './feed_text';
@@ -25,7 +26,16 @@ export function FeedAvatar({ entry }: { entry: FeedEntry }) {
   );
 }
 
-function Pill({ entry, still }: { entry: FeedEntry; still: boolean }) {
+// How pills come and go. Reduced motion: they fade in and out, without movement. Without compositing the
+// same, each fade in three steps: the feed turns every few seconds while nobody uses the window, and each
+// frame of a smooth movement would cost a new picture of the window.
+type PillMotion = 'full' | 'still' | 'stepped';
+
+const STEPPED_FADE = { duration: 0.3, ease: in_steps(3) };
+
+function Pill({ entry, motion: kind }: { entry: FeedEntry; motion: PillMotion }) {
+  const still = kind !== 'full';
+  const fade = kind === 'stepped' ? STEPPED_FADE : { duration: 0.2 };
   return (
     <motion.li
       layout={!still}
@@ -38,9 +48,9 @@ function Pill({ entry, still }: { entry: FeedEntry; still: boolean }) {
         x: 0,
         scale: 1,
         backgroundColor: '#00000080',
-        transition: still ? { duration: 0.2 } : { type: 'spring', stiffness: 380, damping: 30, backgroundColor: { duration: 1.2 } },
+        transition: still ? fade : { type: 'spring', stiffness: 380, damping: 30, backgroundColor: { duration: 1.2 } },
       }}
-      exit={still ? { opacity: 0 } : { opacity: 0, x: 16, scale: 0.96, transition: { duration: 0.35 } }}
+      exit={still ? { opacity: 0, transition: fade } : { opacity: 0, x: 16, scale: 0.96, transition: { duration: 0.35 } }}
     >
       <FeedAvatar entry={entry} />
       <span className="truncate">
@@ -62,13 +72,14 @@ function Pill({ entry, still }: { entry: FeedEntry; still: boolean }) {
 export function FeedTicker() {
   const feed = use_launcher_store((state) => state.feed);
   const shown = use_feed_rotation(feed);
-  const still = use_reduced_motion();
+  const reduced = use_reduced_motion();
+  const kind: PillMotion = !composited ? 'stepped' : reduced ? 'still' : 'full';
   if (shown.length === 0) return null;
   return (
     <ul aria-hidden="true" data-testid="feed" className="pointer-events-none fixed right-7 top-[60px] z-20 flex w-[380px] flex-col items-end gap-1.5">
       <AnimatePresence initial={false}>
         {shown.map((entry) => (
-          <Pill key={entry.id} entry={entry} still={still} />
+          <Pill key={entry.id} entry={entry} motion={kind} />
         ))}
       </AnimatePresence>
     </ul>
