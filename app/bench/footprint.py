@@ -34,6 +34,8 @@ Cases:
              them as it does for a player): private memory at each minute and once every mode was shown;
              growth (total and dirty) from the start and from that moment.
   screens    pictures of the main screen and of each dialog the soak opens (with --shots).
+  damage     each mode of the rail selected in turn: where the idle window's picture changes, the share of
+             the window repainted each second and the rectangles repainted most (what the frames cost).
 
 Private memory is the unique set size (Private_Clean + Private_Dirty of /proc/PID/smaps_rollup) of the
 launcher and of each process it started (the web engine's), so the libraries shared with the rest of the
