@@ -244,10 +244,18 @@ class Screen(XScreen):
                 return win
         return None
 
+    def watch_damage(self, win, level):
+        """A damage watch on the window, without the report of the whole window its creation makes."""
+        watch = win.damage_create(level)
+        self.dpy.sync()
+        while self.dpy.pending_events():
+            self.dpy.next_event()
+        self.dpy.damage_subtract(watch)
+        return watch
+
     def frames(self, win, seconds):
         """How many times the window's picture changed over `seconds`: the frames the page drew."""
-        watch = win.damage_create(damage.DamageReportNonEmpty)
-        self.dpy.sync()
+        watch = self.watch_damage(win, damage.DamageReportNonEmpty)
         count, end = 0, time.monotonic() + seconds
         while time.monotonic() < end:
             while self.dpy.pending_events():
@@ -262,8 +270,7 @@ class Screen(XScreen):
 
     def damage(self, win, seconds):
         """Every rectangle of the window's picture that changed over `seconds`: (time, x, y, width, height)."""
-        watch = win.damage_create(damage.DamageReportRawRectangles)
-        self.dpy.sync()
+        watch = self.watch_damage(win, damage.DamageReportRawRectangles)
         rects, began = [], time.monotonic()
         while time.monotonic() - began < seconds:
             while self.dpy.pending_events():

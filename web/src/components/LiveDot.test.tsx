@@ -21,7 +21,7 @@ async function two_dots(compositing: 'off' | undefined) {
     ),
   );
   expect([...container.children].map((dot) => dot.className)).toEqual(['live-dot-sm', 'live-dot']);
-  const steps = () => [...container.children].map((dot) => (dot as HTMLElement).style.getPropertyValue('--ring-step'));
+  const steps = () => [...container.children].map((dot) => (dot as HTMLElement).style.getPropertyValue('--ring-progress'));
   return { steps, unmount: () => act(() => root.unmount()) };
 }
 
@@ -43,11 +43,11 @@ describe('the live dot', () => {
 
   it('without compositing, steps every ring together on the document clock, and stops with the last dot', async () => {
     const { steps, unmount } = await two_dots('off');
-    expect(steps()).toEqual(['4', '4']); // 5000 ms is 1400 ms into a 1.8 s period: step 4 of 6
-    vi.advanceTimersByTime(101);
-    expect(steps()).toEqual(['5', '5']);
-    vi.advanceTimersByTime(300);
+    expect(steps()).toEqual([String(2 / 3), String(2 / 3)]); // 5000 ms is 1400 ms into a 1.8 s period: its last step
+    vi.advanceTimersByTime(401);
     expect(steps()).toEqual(['0', '0']);
+    vi.advanceTimersByTime(600);
+    expect(steps()).toEqual([String(1 / 3), String(1 / 3)]);
     expect(vi.getTimerCount()).toBe(1);
     unmount();
     expect(vi.getTimerCount()).toBe(0);
@@ -58,10 +58,10 @@ describe('the live dot', () => {
     const { steps } = await two_dots('off');
     expect(vi.getTimerCount()).toBe(0);
     vi.advanceTimersByTime(1000);
-    expect(steps()).toEqual(['4', '4']);
+    expect(steps()).toEqual([String(2 / 3), String(2 / 3)]);
     hidden.mockReturnValue(false);
     act(() => void document.dispatchEvent(new Event('visibilitychange')));
-    expect(steps()).toEqual(['2', '2']); // 6000 ms: 600 ms into the period
+    expect(steps()).toEqual([String(1 / 3), String(1 / 3)]); // 6000 ms: 600 ms into the period
     expect(vi.getTimerCount()).toBe(1);
   });
 });

@@ -3,7 +3,7 @@
 // Composited, the stylesheet's animation draws the ring smoothly at little cost. Without compositing the
 // page pays for every frame it draws in two processes however little of the window changes, and for as
 // long as any animation of the stylesheet runs the engine wakes at every display refresh, frame or not.
-// So there the rings are stepped by one timer for the page: six steps a period, every ring in the same
+// So there the rings are stepped by one timer for the page: three steps a period, every ring in the same
 // phase on the document's clock, so the six down the rail and the one in the title bar change in the
 // same frames, and nothing runs between the steps nor while the page is hidden. A ring's bounds stay put
 // (it grows by a clip, see the stylesheet), so a step repaints only the box around the dots.
@@ -11,7 +11,7 @@ import { useLayoutEffect, useRef } from 'react';
 import { composited } from './compositing';
 
 const RING_PERIOD_MS = 1800;
-const RING_STEPS = 6;
+const RING_STEPS = 3;
 const STEP_MS = RING_PERIOD_MS / RING_STEPS;
 
 const rings = new Set<HTMLElement>();
@@ -21,8 +21,9 @@ function step_now(): number {
   return Math.floor((performance.now() % RING_PERIOD_MS) / STEP_MS);
 }
 
+// The stylesheet draws the ring as far into its growth as --ring-progress says (0 to 1).
 function show_step(dot: HTMLElement, step: number): void {
-  dot.style.setProperty('--ring-step', String(step));
+  dot.style.setProperty('--ring-progress', String(step / RING_STEPS));
 }
 
 function step_rings(): void {

@@ -1,11 +1,13 @@
 // The aurora's slow drift: each blob goes out and back along its own offset, easing in and out at both
 // ends. A blob moves at most 5 pixels a second, under a heavy blur, in a gradient that changes by about
-// one shade in ten pixels: a new position every two seconds looks the same as one at the display's rate,
-// and costs a small fraction of it where the page is drawn without a GPU. Nothing moves while the page is
-// hidden.
+// one shade in ten pixels: a new position every two seconds looks the same as one at the display's rate.
+// Without compositing each step repaints most of the window (the blobs span it, and all that lies above
+// them is drawn again), tens of milliseconds of work: there a blob takes a step every five seconds, a
+// couple of shades at most. Nothing moves while the page is hidden.
 import { type RefObject, useEffect } from 'react';
+import { composited } from '../../components/compositing';
 
-export const DRIFT_STEP_MS = 2000;
+export const DRIFT_STEP_MS = composited ? 2000 : 5000;
 
 export interface Drift {
   x: number;

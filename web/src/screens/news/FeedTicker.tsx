@@ -27,11 +27,11 @@ export function FeedAvatar({ entry }: { entry: FeedEntry }) {
 }
 
 // How pills come and go. Reduced motion: they fade in and out, without movement. Without compositing the
-// same, each fade in three steps: the feed turns every few seconds while nobody uses the window, and each
+// same, each fade in two steps: the feed turns every few seconds while nobody uses the window, and each
 // frame of a smooth movement would cost a new picture of the window.
 type PillMotion = 'full' | 'still' | 'stepped';
 
-const STEPPED_FADE = { duration: 0.3, ease: in_steps(3) };
+const STEPPED_FADE = { duration: 0.2, ease: in_steps(2) };
 
 function Pill({ entry, motion: kind }: { entry: FeedEntry; motion: PillMotion }) {
   const still = kind !== 'full';
