@@ -370,12 +370,21 @@ def watch_start(screen, pid, started, still_for=5.0, timeout=60.0):
     return win, mapped, frames
 
 
+# The share of the samples that may change while the picture counts as holding still: the live dots'
+# rings step a few times a second for as long as the window shows.
+STILL = 0.995
+
+
+def same_picture(a, b):
+    return a is not None and b is not None and matching(a, b) >= STILL
+
+
 def wait_still(screen, win, still_for=1.0, timeout=20.0):
     """Waits for the window's picture to hold still (a dialog opened, a backdrop faded in)."""
     last, since, end = None, time.monotonic(), time.monotonic() + timeout
     while time.monotonic() < end:
         now = screen.sample(win)
-        if now != last:
+        if not same_picture(now, last):
             last, since = now, time.monotonic()
         elif time.monotonic() - since >= still_for:
             return last
@@ -388,7 +397,7 @@ def act(screen, win, do, still_for=0.6):
     before = screen.sample(win)
     do()
     after = wait_still(screen, win, still_for)
-    return after != before
+    return not same_picture(after, before)
 
 
 # ---- the launcher ---------------------------------------------------------------------------------
