@@ -1,9 +1,9 @@
 // Program entry of the launcher: a one-shot data purge ("--purge-data"), or the desktop application.
 //
 // The desktop application starts in this order: the single-instance rule (a second start only asks the
-// first one to show its main window), the configuration (built on a thread with an 8 MiB stack), the
-// desktop with its main window created hidden (its page is loaded when first needed), then setup, and the
-// event loop until the player quits.
+// first one to show its main window), without a GPU the GL drivers kept out of the process, the
+// configuration (built on a thread with an 8 MiB stack), the desktop with its main window created hidden
+// (its page is loaded when first needed), then setup, and the event loop until the player quits.
 // Quitting releases the single-instance channel first, then stops the work in flight (cancelled, queued
 // jobs dropped, running ones given a few seconds) before anything that work uses goes.
 // The shell core (application state, command dispatcher, art scheme, data purge) plugs in at the places
@@ -31,6 +31,7 @@
 #include "desktop/app_config.hpp"
 #include "desktop/emblem.hpp"
 #include "desktop/executable.hpp"
+#include "desktop/gpu.hpp"
 #include "desktop/gtk_desktop.hpp"
 #include "desktop/launch_at_login.hpp"
 #include "desktop/log_file.hpp"
@@ -109,6 +110,7 @@ int run(std::vector<std::string> args, char** argv) {
   auto instance = SingleInstance::claim(*channel);
   if (!instance) return fail(instance.error());
   if (!instance->has_value()) return 0;  // the running launcher shows its window instead
+  if (!gpu_present()) keep_gl_drivers_out_of_the_launcher();  // while no other thread runs
   auto web_sandbox = probe_web_sandbox();  // beside the configuration and the opening of the display
 
   auto config = build_app_config_on_own_thread(services.endpoints.discord_invite);

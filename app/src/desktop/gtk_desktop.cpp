@@ -14,6 +14,7 @@
 
 #include "build_settings/version.hpp"
 #include "desktop/file_dialog.hpp"
+#include "desktop/gpu.hpp"
 #include "desktop/load_failed_page.hpp"
 #include "desktop/main_loop.hpp"
 #include "desktop/permissions.hpp"
@@ -138,15 +139,6 @@ std::string string_property(JSCValue* object, const char* key) {
   }
   g_object_unref(v);
   return out;
-}
-
-// Whether the machine has a GPU the web engine may draw with (a render node of the kernel's DRM).
-bool gpu_present() {
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
-    if (entry.path().filename().string().starts_with("renderD")) return true;
-  }
-  return false;
 }
 
 // Without a GPU the views draw the page in software (see `composited`), so WebKit's DMA-BUF renderer,
