@@ -29,11 +29,24 @@ export default defineConfig({
         chunkFileNames: 'assets/[name]-[hash].js',
         assetFileNames: (asset) =>
           asset.names.some((n) => n.endsWith('.css')) ? 'assets/app-[hash][extname]' : 'assets/[name]-[hash][extname]',
-        manualChunks: (id) => (is_shared_module(id) ? 'app' : undefined),
+        manualChunks: (id, { getModuleInfo }) =>
+          is_shared_module(id) && loaded_with_a_page(id, getModuleInfo) ? 'app' : undefined,
       },
     },
   },
 });
+
+type ModuleInfoOf = (id: string) => { isEntry: boolean; importers: readonly string[] } | null;
+
+// Whether a page document's own imports reach the module, without a dynamic import on the way: what only
+// a dynamic import reaches (the news reader's markdown library) stays in that import's chunk, out of the
+// script each page parses before its first render.
+function loaded_with_a_page(id: string, info: ModuleInfoOf, seen = new Set<string>()): boolean {
+  if (seen.has(id)) return false;
+  seen.add(id);
+  const module = info(id);
+  return module !== null && (module.isEntry || module.importers.some((importer) => loaded_with_a_page(importer, info, seen)));
+}
 
 function is_shared_module(id: string): boolean {
   return ['/node_modules/', '/src/api/', '/src/components/', '/src/errors/', '/src/styles/'].some((dir) => id.includes(dir));

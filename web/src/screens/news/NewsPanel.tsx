@@ -1,7 +1,7 @@
 // Every post of a mode in a side sheet: a filtered list, and a reader for one post.
 import { ArrowLeft, X } from 'lucide-react';
 import { AnimatePresence, motion } from 'motion/react';
-import { useState } from 'react';
+import { lazy, Suspense, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { LauncherApi } from '../../api/launcher_api';
 import type { GameMode, NewsImage, NewsItem } from '../../api/types';
@@ -13,7 +13,9 @@ import { mode_accent_style, resolve_mode_art } from '../modes/mode_art';
 import { use_minute_clock } from './news_hooks';
 import { NewsThumbnail } from './news_pieces';
 import { is_news_unread, news_kind_label, news_timestamp, news_title, relative_time } from './news_text';
-import { NewsMarkdown } from './NewsMarkdown';
+
+// The reader's markdown library is loaded when a post is first opened, not with the main screen.
+const NewsMarkdown = lazy(() => import('./NewsMarkdown').then((m) => ({ default: m.NewsMarkdown })));
 
 export type NewsFilter = 'all' | 'news' | 'changelog';
 
@@ -116,7 +118,11 @@ export function NewsPostView({ post, onBack }: { post: NewsItem; onBack: () => v
       <h3 className="display text-[25px] font-bold leading-tight" style={{ textWrap: 'balance' }}>
         {news_title(post)}
       </h3>
-      {post.content.trim() !== '' && <NewsMarkdown content={post.content} />}
+      {post.content.trim() !== '' && (
+        <Suspense fallback={null}>
+          <NewsMarkdown content={post.content} />
+        </Suspense>
+      )}
       {url && (
         <footer>
           <button type="button" className="btn btn-sm" onClick={() => void LauncherApi.openExternal(url).catch(() => {})}>
