@@ -40,8 +40,10 @@ Cases:
 Private memory is the unique set size (Private_Clean + Private_Dirty of /proc/PID/smaps_rollup) of the
 launcher and of each process it started (the web engine's), so the libraries shared with the rest of the
 desktop do not count; each figure is followed by its dirty part (Private_Dirty), written by the process
-itself. The clean part is library code that no other process maps: another program running the same web
-engine on the machine takes it out of the figure (the run says how many such processes it saw). CPU is in percent of one core (user + system time over the window), for the
+itself. A game the launcher started (the soak's clicks install a mode and may then press its "Jouer") is
+not part of it: its size is printed beside. The clean part is library code that no other process maps:
+another program running the same web engine on the machine takes it out of the figure (the run says how
+many such processes it saw). CPU is in percent of one core (user + system time over the window), for the
 launcher's processes and the X server (which does the software rendering's last copy).
 
 The moments of the start are read off the window's pixels, no signal from the page (a release build has
@@ -104,19 +106,23 @@ def children_of(pid):
     return kids
 
 
-def process_tree(pid):
-    """The launcher and every process below it, each with a short name."""
-    out, todo = [], [pid]
+def process_tree(pid, games=False):
+    """The launcher and every process below it, each with a short name; a game the launcher started (its
+    Java process, and what that starts) is not the launcher's: it is left out, or alone listed with
+    `games`."""
+    out, todo = [], [(pid, False)]
     while todo:
-        p = todo.pop(0)
+        p, in_game = todo.pop(0)
         try:
             with open(f'/proc/{p}/comm') as f:
                 comm = f.read().strip()
         except OSError:
             continue
+        in_game = in_game or comm == 'java'
         name = {'WebKitWebProces': 'web', 'WebKitNetworkPr': 'network'}.get(comm, comm)
-        out.append((p, 'launcher' if p == pid else name))
-        todo += children_of(p)
+        if in_game == games:
+            out.append((p, 'launcher' if p == pid else name))
+        todo += [(child, in_game) for child in children_of(p)]
     return out
 
 
@@ -205,6 +211,8 @@ def show_memory(label, pid):
     parts = '  '.join(f'{k} {uss:.1f}/{d:.1f}' for k, (uss, d) in named.items())
     foreign = foreign_web_engines(pid)
     note = f'   [{foreign} other web engine processes on the machine]' if foreign else ''
+    game = sum(private_kib(p)[0] for p, _ in process_tree(pid, games=True)) / 1024
+    note += f'   [a game the clicks started: {game:.1f} MB, not counted]' if game else ''
     print(f'{label:<28} total {total:6.1f} MB, dirty {dirty:6.1f} MB   ({parts}){note}', flush=True)
     return total, dirty
 

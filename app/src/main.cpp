@@ -47,6 +47,7 @@
 #include "log/log.hpp"
 #include "platform/files.hpp"
 #include "platform/folders.hpp"
+#include "platform/memory.hpp"
 #include "presence/task.hpp"
 #include "purge/purge.hpp"
 #include "self_update/updater_service.hpp"
@@ -96,6 +97,7 @@ void restart(std::optional<SingleInstance>& instance, const std::filesystem::pat
 }
 
 int run(std::vector<std::string> args, char** argv) {
+  tess::platform::return_large_blocks_when_freed();
   const tess::platform::CreationMask player_mask = tess::platform::keep_new_files_private();
   const auto executable = this_executable();  // before anything can replace the file
   if (!executable) return fail(executable.error());
