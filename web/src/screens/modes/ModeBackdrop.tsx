@@ -1,15 +1,14 @@
 // The selected mode's art behind the whole window, cross-fading between modes, with a slow
 // parallax that follows the pointer.
-import { AnimatePresence, motion, useSpring } from 'motion/react';
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { AnimatePresence, motion } from 'motion/react';
+import { useMemo, useRef, useState } from 'react';
 import type { ModeArt } from '../../api/types';
 import { use_reduced_motion } from '../../components/reduced_motion';
 import { use_launcher_store } from '../../store/launcher_store';
 import { use_drift } from './drift';
 import { resolve_mode_art } from './mode_art';
+import { use_parallax } from './parallax';
 import { soft_blob } from './soft_blob';
-
-const PARALLAX_SPRING = { stiffness: 30, damping: 20 };
 
 function AuroraBlob({ colour, index, still }: { colour: string; index: number; still: boolean }) {
   const blob = useRef<HTMLDivElement>(null);
@@ -75,18 +74,7 @@ export function ModeBackdrop({ intro }: { intro: boolean }) {
   const mode = use_launcher_store((state) => state.selectedMode());
   const still = use_reduced_motion();
   const art = resolve_mode_art(mode);
-  const x = useSpring(0, PARALLAX_SPRING);
-  const y = useSpring(0, PARALLAX_SPRING);
-
-  useEffect(() => {
-    if (still) return;
-    const on_move = (event: PointerEvent) => {
-      x.set(-((event.clientX / window.innerWidth) * 2 - 1) * 14);
-      y.set(-((event.clientY / window.innerHeight) * 2 - 1) * 8);
-    };
-    window.addEventListener('pointermove', on_move);
-    return () => window.removeEventListener('pointermove', on_move);
-  }, [still, x, y]);
+  const { x, y } = use_parallax(still);
 
   const [first] = art.tint;
   return (
