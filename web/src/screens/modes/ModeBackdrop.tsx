@@ -5,6 +5,7 @@ import { useMemo, useRef, useState } from 'react';
 import type { ModeArt } from '../../api/types';
 import { use_reduced_motion } from '../../components/reduced_motion';
 import { use_launcher_store } from '../../store/launcher_store';
+import { AuroraGrid } from './aurora_grid';
 import { use_drift } from './drift';
 import { resolve_mode_art } from './mode_art';
 import { use_parallax } from './parallax';
@@ -31,14 +32,7 @@ function Aurora({ base, blobs, still }: { base: string; blobs: string[]; still: 
       {blobs.map((colour, i) => (
         <AuroraBlob key={i} colour={colour} index={i} still={still} />
       ))}
-      <div
-        className="absolute inset-0"
-        style={{
-          backgroundImage: 'linear-gradient(#fffbeb08 1px, transparent 1px), linear-gradient(90deg, #fffbeb08 1px, transparent 1px)',
-          backgroundSize: '48px 48px',
-          maskImage: 'radial-gradient(circle at center, black, transparent 70%)',
-        }}
-      />
+      <AuroraGrid />
     </div>
   );
 }
