@@ -25,10 +25,11 @@ Cases:
              enough for the page, idle in the tray, to be released): private memory and CPU while hidden;
              then "Ouvrir Tessaly" from the tray: time to the window mapped and painted (the page loaded
              anew when it was released).
-  backdrops  each mode of the rail selected in turn: CPU while nothing happens with its backdrop shown,
-             and the frames the window showed meanwhile (the page's idle motion: without compositing
-             each frame costs a whole new picture of the window however little changed); then the
-             window closed to the tray on the last animated backdrop: CPU while hidden.
+  backdrops  each mode of the rail selected in turn, with the catalog's art in the art cache (as for the
+             soak): CPU while nothing happens with its backdrop shown, and the frames the window showed
+             meanwhile (the page's idle motion: without compositing each frame costs a whole new picture
+             of the window however little changed); then the window closed to the tray on the last
+             animated backdrop: CPU while hidden.
   soak       modes switched and dialogs opened for the soak time, with the catalog's art in the art cache
              (pictures of the real art's size and format, in each mode's tint: the page decodes and draws
              them as it does for a player): private memory at each minute and once every mode was shown;
@@ -556,10 +557,10 @@ def mode_names():
 
 
 def case_backdrops(opts, screen):
-    """Each mode selected in turn: CPU with its backdrop shown; then the window closed to the tray with the
-    last animated backdrop selected: CPU while hidden."""
+    """Each mode selected in turn: CPU with its backdrop (the catalog's art) shown; then the window closed to
+    the tray with the last animated backdrop selected: CPU while hidden."""
     tray = Tray()
-    app = Launcher(opts)
+    app = Launcher(opts, art=True)
     try:
         win, _, _ = watch_start(screen, app.pid, app.started)
         animated = None
