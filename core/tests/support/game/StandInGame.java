@@ -3,6 +3,7 @@
 // "stand-in.script" names, if any), one command per line:
 //   out TEXT / err TEXT      a line on standard output / error output
 //   args NAME                writes its arguments, one a line, to the file NAME in the working folder
+//                            (written beside it, then moved in: a reader never sees it half written)
 //   hex-out HEX / hex-err HEX  raw bytes (to test line splitting and invalid UTF-8)
 //   arg NAME                 "NAME=VALUE" on standard output, VALUE the argument that follows NAME
 //   repeat-out N C           N times the character C, without a line break
@@ -19,6 +20,7 @@ import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
+import java.nio.file.StandardCopyOption;
 import java.util.List;
 
 public class StandInGame {
@@ -42,7 +44,7 @@ public class StandInGame {
       switch (verb) {
         case "out" -> writeLine(out, rest);
         case "err" -> writeLine(err, rest);
-        case "args" -> Files.write(Paths.get(System.getProperty("user.dir"), rest), List.of(args), StandardCharsets.UTF_8);
+        case "args" -> writeWhole(Paths.get(System.getProperty("user.dir"), rest), List.of(args));
         case "arg" -> writeLine(out, rest + "=" + valueAfter(args, rest));
         case "hex-out" -> writeBytes(out, hex(rest));
         case "hex-err" -> writeBytes(err, hex(rest));
@@ -64,6 +66,12 @@ public class StandInGame {
       }
     }
     System.exit(0);
+  }
+
+  private static void writeWhole(Path path, List<String> lines) throws IOException {
+    Path partial = path.resolveSibling(path.getFileName() + ".partial");
+    Files.write(partial, lines, StandardCharsets.UTF_8);
+    Files.move(partial, path, StandardCopyOption.REPLACE_EXISTING, StandardCopyOption.ATOMIC_MOVE);
   }
 
   private static void writeLine(PrintStream stream, String text) {
