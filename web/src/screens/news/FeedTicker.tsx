@@ -4,11 +4,12 @@ import { AnimatePresence, motion } from 'motion/react';
 import { useState } from 'react';
 import { avatar_url_for_uuid } from '../../api/helpers';
 import type { FeedEntry } from '../../api/types';
-import { composited, in_steps } from '../../components/compositing';
+import { composited } from '../../components/compositing';
 import { use_reduced_motion } from '../../components/reduced_motion';
 import { use_launcher_store } from '../../store/launcher_store';
 import { feed_entry_parts, feed_entry_tooltip } from './feed_text';
 import { use_feed_rotation } from './feed_rotation';
+import { FEED_FADE_MS, type ShownPill, use_leaving_pills } from './leaving_pills';
 
 // A head that cannot be fetched (offline, unknown player) falls back to the generic figure, never a broken picture.
 export function FeedAvatar({ entry }: { entry: FeedEntry }) {
@@ -26,32 +27,11 @@ export function FeedAvatar({ entry }: { entry: FeedEntry }) {
   );
 }
 
-// How pills come and go. Reduced motion: they fade in and out, without movement. Without compositing the
-// same, each fade in two steps: the feed turns every few seconds while nobody uses the window, and each
-// frame of a smooth movement would cost a new picture of the window.
-type PillMotion = 'full' | 'still' | 'stepped';
+const PILL_CLASS = 'flex max-w-full items-center gap-2 rounded-full py-1 pl-1 pr-3 text-[11.5px] text-[var(--ink-2)] backdrop-blur-md';
 
-const STEPPED_FADE = { duration: 0.2, ease: in_steps(2) };
-
-function Pill({ entry, motion: kind }: { entry: FeedEntry; motion: PillMotion }) {
-  const still = kind !== 'full';
-  const fade = kind === 'stepped' ? STEPPED_FADE : { duration: 0.2 };
+function PillContent({ entry }: { entry: FeedEntry }) {
   return (
-    <motion.li
-      layout={!still}
-      data-feed={entry.id}
-      title={feed_entry_tooltip(entry)}
-      className="flex max-w-full items-center gap-2 rounded-full py-1 pl-1 pr-3 text-[11.5px] text-[var(--ink-2)] backdrop-blur-md"
-      initial={still ? { opacity: 0 } : { opacity: 0, x: 24, scale: 0.96, backgroundColor: '#e8752a66' }}
-      animate={{
-        opacity: 1,
-        x: 0,
-        scale: 1,
-        backgroundColor: '#00000080',
-        transition: still ? fade : { type: 'spring', stiffness: 380, damping: 30, backgroundColor: { duration: 1.2 } },
-      }}
-      exit={still ? { opacity: 0, transition: fade } : { opacity: 0, x: 16, scale: 0.96, transition: { duration: 0.35 } }}
-    >
+    <>
       <FeedAvatar entry={entry} />
       <span className="truncate">
         {entry.player && <span className="font-semibold text-[var(--ink)]">{entry.player} </span>}
@@ -65,23 +45,70 @@ function Pill({ entry, motion: kind }: { entry: FeedEntry; motion: PillMotion })
           ),
         )}
       </span>
+    </>
+  );
+}
+
+// A pill that comes in from the right while its orange fades to black, leaves to the right, and glides.
+function MovingPill({ entry }: { entry: FeedEntry }) {
+  return (
+    <motion.li
+      layout
+      data-feed={entry.id}
+      title={feed_entry_tooltip(entry)}
+      className={PILL_CLASS}
+      initial={{ opacity: 0, x: 24, scale: 0.96, backgroundColor: '#e8752a66' }}
+      animate={{
+        opacity: 1,
+        x: 0,
+        scale: 1,
+        backgroundColor: '#00000080',
+        transition: { type: 'spring', stiffness: 380, damping: 30, backgroundColor: { duration: 1.2 } },
+      }}
+      exit={{ opacity: 0, x: 16, scale: 0.96, transition: { duration: 0.35 } }}
+    >
+      <PillContent entry={entry} />
     </motion.li>
   );
+}
+
+// Reduced motion, or without compositing: a pill that only fades in and out, the stylesheet's fades (in two
+// steps without compositing). A plain list item: the feed turns every few seconds while nobody uses the
+// window, and a motion component costs the page several times a plain item's script on each turn.
+function FadingPill({ pill }: { pill: ShownPill }) {
+  const { entry, leaving } = pill;
+  return (
+    <li
+      data-feed={entry.id}
+      title={feed_entry_tooltip(entry)}
+      className={`${PILL_CLASS} bg-[#00000080] ${leaving ? 'feed-pill-leave' : 'feed-pill-enter'}`}
+    >
+      <PillContent entry={entry} />
+    </li>
+  );
+}
+
+function FadingPills({ shown }: { shown: FeedEntry[] }) {
+  const pills = use_leaving_pills(shown, FEED_FADE_MS);
+  return pills.map((pill) => <FadingPill key={pill.entry.id} pill={pill} />);
 }
 
 export function FeedTicker() {
   const feed = use_launcher_store((state) => state.feed);
   const shown = use_feed_rotation(feed);
-  const reduced = use_reduced_motion();
-  const kind: PillMotion = !composited ? 'stepped' : reduced ? 'still' : 'full';
+  const moving = composited && !use_reduced_motion();
   if (shown.length === 0) return null;
   return (
     <ul aria-hidden="true" data-testid="feed" className="pointer-events-none fixed right-7 top-[60px] z-20 flex w-[380px] flex-col items-end gap-1.5">
-      <AnimatePresence initial={false}>
-        {shown.map((entry) => (
-          <Pill key={entry.id} entry={entry} motion={kind} />
-        ))}
-      </AnimatePresence>
+      {moving ? (
+        <AnimatePresence initial={false}>
+          {shown.map((entry) => (
+            <MovingPill key={entry.id} entry={entry} />
+          ))}
+        </AnimatePresence>
+      ) : (
+        <FadingPills shown={shown} />
+      )}
     </ul>
   );
 }

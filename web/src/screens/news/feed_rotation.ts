@@ -1,5 +1,6 @@
 // Which live-feed entries show: new ones arrive on top one by one, then the list turns slowly
-// through the older entries while there are more than fit.
+// through the older entries while there are more than fit. Nobody sees a hidden page: the list stays as it
+// is there, and turns again once the page is shown.
 import { useEffect, useRef, useState } from 'react';
 import type { FeedEntry } from '../../api/types';
 
@@ -14,6 +15,7 @@ export class FeedRotation {
   private readonly seen = new Set<string>();
   private pending: ReturnType<typeof setTimeout>[] = [];
   private rotation: ReturnType<typeof setInterval> | null = null;
+  private paused = false;
 
   constructor(
     private readonly changed: (shown: FeedEntry[]) => void,
@@ -36,12 +38,28 @@ export class FeedRotation {
       if (order === 0) this.put_on_top(entry);
       else this.pending.push(setTimeout(() => this.put_on_top(entry), order * FEED_STAGGER_MS));
     });
-    if (entries.length > this.size) this.rotation = setInterval(() => this.rotate(), FEED_ROTATE_MS);
+    this.start_rotation();
+  }
+
+  // A paused list keeps what it shows; resumed, it turns again a whole period later.
+  set_paused(paused: boolean): void {
+    this.paused = paused;
+    this.stop_rotation();
+    this.start_rotation();
   }
 
   stop(): void {
     for (const timer of this.pending) clearTimeout(timer);
     this.pending = [];
+    this.stop_rotation();
+  }
+
+  private start_rotation(): void {
+    if (this.paused || this.rotation !== null || this.entries.length <= this.size) return;
+    this.rotation = setInterval(() => this.rotate(), FEED_ROTATE_MS);
+  }
+
+  private stop_rotation(): void {
     if (this.rotation !== null) clearInterval(this.rotation);
     this.rotation = null;
   }
@@ -70,7 +88,11 @@ export function use_feed_rotation(entries: FeedEntry[], size = FEED_SHOWN): Feed
   useEffect(() => {
     const own = new FeedRotation(set_shown, size);
     rotation.current = own;
+    const follow_visibility = () => own.set_paused(document.hidden);
+    follow_visibility();
+    document.addEventListener('visibilitychange', follow_visibility);
     return () => {
+      document.removeEventListener('visibilitychange', follow_visibility);
       own.stop();
       rotation.current = null;
     };

@@ -1,0 +1,43 @@
+// The pills a fading feed draws: the shown entries, and for the length of its fade each entry that just
+// left, where it stood. A pill that leaves goes back in after the shown pill it followed, or on top.
+import { useEffect, useState } from 'react';
+import type { FeedEntry } from '../../api/types';
+
+export const FEED_FADE_MS = 200;
+
+export interface ShownPill {
+  entry: FeedEntry;
+  leaving: boolean;
+}
+
+export function with_leaving(previous: ShownPill[], shown: FeedEntry[]): ShownPill[] {
+  const kept = new Set(shown.map((entry) => entry.id));
+  const pills = shown.map((entry) => ({ entry, leaving: false }));
+  let after: string | null = null;
+  for (const pill of previous) {
+    if (pill.leaving) continue;
+    if (kept.has(pill.entry.id)) {
+      after = pill.entry.id;
+      continue;
+    }
+    const at = after === null ? 0 : pills.findIndex((other) => other.entry.id === after) + 1;
+    pills.splice(at, 0, { entry: pill.entry, leaving: true });
+    after = pill.entry.id;
+  }
+  return pills;
+}
+
+export function use_leaving_pills(shown: FeedEntry[], fade_ms: number): ShownPill[] {
+  const [pills, set_pills] = useState<ShownPill[]>(() => with_leaving([], shown));
+  const [drawn, set_drawn] = useState(shown);
+  if (drawn !== shown) {
+    set_drawn(shown);
+    set_pills(with_leaving(pills, shown));
+  }
+  useEffect(() => {
+    if (!pills.some((pill) => pill.leaving)) return;
+    const timer = window.setTimeout(() => set_pills((current) => current.filter((pill) => !pill.leaving)), fade_ms);
+    return () => window.clearTimeout(timer);
+  }, [pills, fade_ms]);
+  return pills;
+}
