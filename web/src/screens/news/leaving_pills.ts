@@ -3,6 +3,7 @@
 import { useEffect, useState } from 'react';
 import type { FeedEntry } from '../../api/types';
 
+// As long as the stylesheet's fades of the pills (feed-pill-enter, feed-pill-leave).
 export const FEED_FADE_MS = 200;
 
 export interface ShownPill {
