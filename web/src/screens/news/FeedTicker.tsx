@@ -74,7 +74,7 @@ function MovingPill({ entry }: { entry: FeedEntry }) {
 
 // Reduced motion, or without compositing: a pill that only fades in and out, the stylesheet's fades (in two
 // steps without compositing). A plain list item: the feed turns every few seconds while nobody uses the
-// window, and a motion component costs the page several times a plain item's script on each turn.
+// window, and without compositing a motion component's turn costs the page about twice a plain item's.
 function FadingPill({ pill }: { pill: ShownPill }) {
   const { entry, leaving } = pill;
   return (

@@ -1,5 +1,5 @@
 // The pills a fading feed draws: the shown entries, and for the length of its fade each entry that just
-// left, where it stood. A pill that leaves goes back in after the shown pill it followed, or on top.
+// left, where it stood: after the shown pill it followed, or on top.
 import { useEffect, useState } from 'react';
 import type { FeedEntry } from '../../api/types';
 
