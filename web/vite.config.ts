@@ -1,7 +1,7 @@
 import { resolve } from 'node:path';
 import tailwindcss from '@tailwindcss/vite';
 import react from '@vitejs/plugin-react';
-import { defineConfig } from 'vite';
+import { defineConfig, type Plugin } from 'vite';
 
 const here = import.meta.dirname;
 
@@ -9,7 +9,7 @@ const here = import.meta.dirname;
 // ("app": the runtime, the bridge, the shared components and the error texts) and one stylesheet, so each window
 // loads them once; no script is ever inlined, because the pages run under a script-src 'self' policy.
 export default defineConfig({
-  plugins: [react(), tailwindcss()],
+  plugins: [react(), tailwindcss(), preload_first_fonts()],
   base: '/',
   build: {
     outDir: 'dist',
@@ -50,4 +50,29 @@ function loaded_with_a_page(id: string, info: ModuleInfoOf, seen = new Set<strin
 
 function is_shared_module(id: string): boolean {
   return ['/node_modules/', '/src/api/', '/src/components/', '/src/errors/', '/src/styles/'].some((dir) => id.includes(dir));
+}
+
+// The Latin faces of the two families every page's first screen is set in. Left to the stylesheet, they are
+// asked for only once the first layout meets them, after the first render: that layout then sets its text
+// in the fallback families (each one looked up in the system's fonts, about 40 ms of the web process on a
+// machine without a GPU) and is done again when they come. Fetched with the document, they are there for
+// the first layout.
+const FIRST_SCREEN_FONTS = /^assets\/(inter|bricolage-grotesque)-latin-wght-normal-[\w-]+\.woff2$/;
+
+function preload_first_fonts(): Plugin {
+  return {
+    name: 'preload-first-fonts',
+    transformIndexHtml: {
+      order: 'post',
+      handler: (_html, { bundle }) =>
+        Object.keys(bundle ?? {})
+          .filter((file) => FIRST_SCREEN_FONTS.test(file))
+          .sort()
+          .map((file) => ({
+            tag: 'link',
+            attrs: { rel: 'preload', as: 'font', type: 'font/woff2', crossorigin: true, href: `/${file}` },
+            injectTo: 'head',
+          })),
+    },
+  };
 }

@@ -63,6 +63,27 @@ TEST(EmbeddedAssets, HoldEveryBuiltFileByteForByte) {
   EXPECT_EQ(assets.find("index.html"), nullptr);
 }
 
+// Both page documents ask for the Latin faces of their two families with the document itself, so that
+// the first layout finds them loaded; a renamed font file would leave a dangling link, or none.
+TEST(EmbeddedAssets, PagesPreloadTheirFirstScreenFonts) {
+  const EmbeddedAssets assets = embedded_assets();
+  for (const std::string page : {"/index.html", "/console.html"}) {
+    SCOPED_TRACE(page);
+    const EmbeddedAsset* document = assets.find(page);
+    ASSERT_NE(document, nullptr);
+    const std::string html = decompress(*document).value_or("");
+    std::set<std::string> families;
+    const std::string link = R"(<link rel="preload" as="font" type="font/woff2" crossorigin href=")";
+    for (std::size_t at = html.find(link); at != std::string::npos; at = html.find(link, at + 1)) {
+      const std::size_t start = at + link.size();
+      const std::string href = html.substr(start, html.find('"', start) - start);
+      EXPECT_NE(assets.find(href), nullptr) << href;
+      families.insert(href.substr(0, href.find("-latin-wght-normal-")));
+    }
+    EXPECT_EQ(families, (std::set<std::string>{"/assets/bricolage-grotesque", "/assets/inter"}));
+  }
+}
+
 TEST(EmbeddedAssets, CorruptStreamIsAnErrorNotAShortBody) {
   const EmbeddedAsset broken{"/x.js", "not brotli at all", 100};
   EXPECT_FALSE(decompress(broken).has_value());
