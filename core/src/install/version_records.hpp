@@ -1,7 +1,8 @@
 #pragma once
 // The game vendor's version documents as the installation reads them: the version manifest, a version's
 // JSON file with its libraries, downloads and logging configuration, and the launch arguments with the
-// rules that make libraries and arguments conditional. They are only read, never written.
+// rules that make libraries and arguments conditional. They are only read, never written. An array form may
+// leave off the optional fields at its end, which are then none, as an object may leave out their keys.
 
 #include <array>
 #include <cstdint>
@@ -203,8 +204,8 @@ struct tess::json::Record<tess::install::Rule> {
   using T = tess::install::Rule;
   static constexpr std::string_view name = "Rule";
   static constexpr auto fields = std::tuple{field("action", &T::action, Absent::Required),
-                                            field("os", &T::os, Absent::Optional),
-                                            field("features", &T::features, Absent::Optional)};
+                                            field("os", &T::os, Absent::OptionalDefaulted),
+                                            field("features", &T::features, Absent::OptionalDefaulted)};
 };
 
 template <>
@@ -281,7 +282,7 @@ struct tess::json::Record<tess::install::Library> {
   using T = tess::install::Library;
   static constexpr std::string_view name = "Library";
   static constexpr auto fields = std::tuple{field("name", &T::name, Absent::Required),
-                                            field("downloads", &T::downloads, Absent::Optional),
+                                            field("downloads", &T::downloads, Absent::OptionalDefaulted),
                                             field("rules", &T::rules, Absent::Defaulted)};
 };
 
@@ -323,5 +324,5 @@ struct tess::json::Record<tess::install::VersionJson> {
                                             field("downloads", &T::downloads, Absent::Required),
                                             field("javaVersion", &T::java_version, Absent::Required),
                                             field("libraries", &T::libraries, Absent::Required),
-                                            field("logging", &T::logging, Absent::Optional)};
+                                            field("logging", &T::logging, Absent::OptionalDefaulted)};
 };

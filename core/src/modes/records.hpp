@@ -1,6 +1,7 @@
 #pragma once
 // A game mode of the catalog as the catalog document gives it, the document's envelope and stamp, and the
-// form in which the page receives a mode.
+// form in which the page receives a mode. An array form may leave off the optional fields at its end (a
+// mode's art without badge and trailer, an image backdrop without zoom): they are then none.
 
 #include <array>
 #include <cstdint>
@@ -163,7 +164,7 @@ struct tess::json::Record<tess::modes::ImageBackdrop> {
   static constexpr std::string_view name = "variant Backdrop::Image";
   static constexpr auto fields =
       std::tuple{field("src", &T::src, Absent::Required), field("focus", &T::focus, Absent::Defaulted),
-                 field("zoom", &T::zoom, Absent::Optional, WriteNone::Omit)};
+                 field("zoom", &T::zoom, Absent::OptionalDefaulted, WriteNone::Omit)};
 };
 
 template <>
@@ -191,8 +192,8 @@ struct tess::json::Record<tess::modes::ModeArt> {
                  field("logoHeight", &T::logo_height, Absent::Defaulted),
                  field("backdrop", &T::backdrop, Absent::Required),
                  field("tint", &T::tint, Absent::Required),
-                 field("badge", &T::badge, Absent::Optional, WriteNone::Omit),
-                 field("trailer", &T::trailer, Absent::Optional, WriteNone::Omit)};
+                 field("badge", &T::badge, Absent::OptionalDefaulted, WriteNone::Omit),
+                 field("trailer", &T::trailer, Absent::OptionalDefaulted, WriteNone::Omit)};
 };
 
 template <>

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "modes/records.hpp"
 #include "record_cases.hpp"
 
@@ -130,18 +132,31 @@ TEST(GameMode, Backdrops) {
                              R"({"icon":"i","backdrop":)" + std::string(backdrop) + R"(,"tint":["a","b"]})")),
                          [](const GameMode& m) { return m.art.backdrop; });
   };
-  auto image = read_backdrop(R"({"kind":"image","src":"s","zoom":2})");
-  ASSERT_TRUE(image) << failure(image);
-  EXPECT_EQ(std::get<ImageBackdrop>(image->value).zoom, 2.0f);
-  auto array_image = read_backdrop(R"(["image","s","c",null])");
-  ASSERT_TRUE(array_image) << failure(array_image);
-  EXPECT_EQ(std::get<ImageBackdrop>(array_image->value).focus, "c");
-  EXPECT_FALSE(std::get<ImageBackdrop>(array_image->value).zoom);
-  // The zoom is optional, not defaulted: an array form must hold it, if only as null.
-  EXPECT_EQ(failure(read_backdrop(R"(["image","s"])")),
-            "invalid length 1, expected struct variant Backdrop::Image with 3 elements");
-  EXPECT_EQ(failure(read_backdrop(R"(["image","s","c"])")),
-            "invalid length 2, expected struct variant Backdrop::Image with 3 elements");
+  // The focus is defaulted and the zoom optional: absent or null in an object, or left off the end of an
+  // array, the zoom is none.
+  const struct {
+    std::string_view backdrop;
+    std::string_view focus;
+    std::optional<float> zoom;
+  } images[] = {
+      {R"({"kind":"image","src":"s","zoom":2})", "50% 50%", 2.0f},
+      {R"({"kind":"image","src":"s"})", "50% 50%", std::nullopt},
+      {R"({"kind":"image","src":"s","focus":"c","zoom":null})", "c", std::nullopt},
+      {R"(["image","s","c",1.5])", "c", 1.5f},
+      {R"(["image","s","c",null])", "c", std::nullopt},
+      {R"(["image","s","c"])", "c", std::nullopt},
+      {R"(["image","s"])", "50% 50%", std::nullopt},
+  };
+  for (const auto& c : images) {
+    auto image = read_backdrop(c.backdrop);
+    ASSERT_TRUE(image) << c.backdrop << ": " << failure(image);
+    EXPECT_EQ(std::get<ImageBackdrop>(image->value).src, "s") << c.backdrop;
+    EXPECT_EQ(std::get<ImageBackdrop>(image->value).focus, c.focus) << c.backdrop;
+    EXPECT_EQ(std::get<ImageBackdrop>(image->value).zoom, c.zoom) << c.backdrop;
+  }
+  EXPECT_EQ(failure(read_backdrop(R"(["image"])")),
+            "invalid length 0, expected struct variant Backdrop::Image with 3 elements");
+  EXPECT_EQ(failure(read_backdrop(R"(["image","s","c",null,1])")), "invalid length 4, expected 3 elements in sequence");
   auto aurora = read_backdrop(R"({"kind":"aurora","base":"#111","blobs":["#222","#333"],"src":"ignored"})");
   ASSERT_TRUE(aurora) << failure(aurora);
   EXPECT_EQ(std::get<AuroraBackdrop>(aurora->value).blobs.size(), 2u);
@@ -149,27 +164,36 @@ TEST(GameMode, Backdrops) {
             "invalid length 1, expected struct variant Backdrop::Aurora with 2 elements");
 }
 
-// The badge and the trailer are optional, not defaulted: absent from an object they are none, but an array
-// form must hold them, if only as null.
+// The badge and the trailer are optional trailing fields: absent or null in an object, or left off the end
+// of an array, they are none.
 TEST(GameMode, ArtBadgeAndTrailer) {
   auto read_art = [](std::string_view art) {
     return test::part_of(read_mode(test::object_of(kMode, {}, "art", art)), [](const GameMode& m) { return m.art; });
   };
   const std::string head = R"(["i",null,0,{"kind":"aurora","base":"#000","blobs":[]},["a","b"])";
-  auto full = read_art(head + R"(,"new","xyz"])");
-  ASSERT_TRUE(full) << failure(full);
-  EXPECT_EQ(full->badge, "new");
-  EXPECT_EQ(full->trailer, "xyz");
-  auto nulls = read_art(head + ",null,null]");
-  ASSERT_TRUE(nulls) << failure(nulls);
-  EXPECT_FALSE(nulls->badge);
-  EXPECT_FALSE(nulls->trailer);
-  EXPECT_EQ(failure(read_art(head + "]")), "invalid length 5, expected struct ModeArt with 7 elements");
-  EXPECT_EQ(failure(read_art(head + R"(,"new"])")), "invalid length 6, expected struct ModeArt with 7 elements");
-  auto object = read_art(R"({"icon":"i","backdrop":{"kind":"aurora","base":"#000","blobs":[]},"tint":["a","b"]})");
-  ASSERT_TRUE(object) << failure(object);
-  EXPECT_FALSE(object->badge);
-  EXPECT_FALSE(object->trailer);
+  const std::string object = R"({"icon":"i","backdrop":{"kind":"aurora","base":"#000","blobs":[]},"tint":["a","b"])";
+  const struct {
+    std::string art;
+    std::optional<std::string> badge;
+    std::optional<std::string> trailer;
+  } cases[] = {
+      {head + R"(,"new","xyz"])", "new", "xyz"},
+      {head + ",null,null]", std::nullopt, std::nullopt},
+      {head + R"(,"new"])", "new", std::nullopt},
+      {head + "]", std::nullopt, std::nullopt},
+      {object + "}", std::nullopt, std::nullopt},
+      {object + R"(,"badge":null,"trailer":"xyz"})", std::nullopt, "xyz"},
+  };
+  for (const auto& c : cases) {
+    auto art = read_art(c.art);
+    ASSERT_TRUE(art) << c.art << ": " << failure(art);
+    EXPECT_EQ(art->badge, c.badge) << c.art;
+    EXPECT_EQ(art->trailer, c.trailer) << c.art;
+  }
+  // The required fields before them must still be there.
+  EXPECT_EQ(failure(read_art(R"(["i",null,0,{"kind":"aurora","base":"#000","blobs":[]}])")),
+            "invalid length 4, expected struct ModeArt with 7 elements");
+  EXPECT_EQ(failure(read_art(head + R"(,"new","xyz",1])")), "invalid length 8, expected fewer elements in array");
 }
 
 TEST(RawManifest, EnvelopeAndStamp) {

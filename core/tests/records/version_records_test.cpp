@@ -98,11 +98,26 @@ TEST(VersionJson, OptionalPartsAndLibraries) {
   EXPECT_FALSE(libraries->libraries[1].downloads->artifact);
   EXPECT_EQ(libraries->libraries[2].name, "e:f:1");
 
-  EXPECT_EQ(failure(read_version_json(version_doc(R"([["a"]])"))),
-            "invalid length 1, expected struct Library with 3 elements");
-  auto library_array = read_version_json(version_doc(R"([["a",null]])"));
-  ASSERT_TRUE(library_array) << failure(library_array);
-  EXPECT_FALSE(library_array->libraries.at(0).downloads);
+  // The array forms may stop before their optional trailing fields: one element makes a library, an
+  // empty array a library's downloads or a logging section.
+  auto library_arrays = read_version_json(
+      version_doc(R"([["a"],["b",null],["c",[]],["d",[["p","s",1,"u"]],[["allow"]]]])", R"(,"logging":[])"));
+  ASSERT_TRUE(library_arrays) << failure(library_arrays);
+  const auto& arrays = library_arrays->libraries;
+  ASSERT_EQ(arrays.size(), 4u);
+  EXPECT_FALSE(arrays[0].downloads);
+  EXPECT_TRUE(arrays[0].rules.empty());
+  EXPECT_FALSE(arrays[1].downloads);
+  ASSERT_TRUE(arrays[2].downloads);
+  EXPECT_FALSE(arrays[2].downloads->artifact);
+  EXPECT_EQ(arrays[3].downloads->artifact->path, "p");
+  ASSERT_EQ(arrays[3].rules.size(), 1u);
+  EXPECT_FALSE(arrays[3].rules[0].os);
+  ASSERT_TRUE(library_arrays->logging);
+  EXPECT_FALSE(library_arrays->logging->client);
+  EXPECT_EQ(failure(read_version_json(version_doc(R"([[]])"))),
+            "invalid length 0, expected struct Library with 3 elements");
+  EXPECT_EQ(failure(read_version_json(version_doc(R"([["a",null,[],1]])"))), "trailing characters");
   EXPECT_EQ(failure(read_version_json(version_doc(R"([{"name":"a","rules":null}])"))),
             "invalid type: null, expected a sequence");
   EXPECT_EQ(failure(read_version_json(version_doc(R"([{"name":"a","rules":[{"action":"deny"}]}])"))),
@@ -114,13 +129,19 @@ TEST(VersionJson, OptionalPartsAndLibraries) {
       "missing field `type`");
   EXPECT_EQ(failure(read_version_json(R"({"mainClass":"M"})")), "missing field `id`");
 
-  // The optional logging section stands in the array form, as null when there is none.
+  // The optional logging section may be null or left off the end of the array form: nine elements suffice.
   const std::string nine = R"(["v","release","M",{"game":[],"jvm":[]},["17","s",1,2,"u"],"17",[["s",3,"u"]],)"
                            R"(["c",21],[])";
-  auto array_form = read_version_json(nine + ",null]");
-  ASSERT_TRUE(array_form) << failure(array_form);
-  EXPECT_FALSE(array_form->logging);
-  EXPECT_EQ(failure(read_version_json(nine + "]")), "invalid length 9, expected struct VersionJson with 10 elements");
+  for (const std::string& doc : {nine + ",null]", nine + "]"}) {
+    auto array_form = read_version_json(doc);
+    ASSERT_TRUE(array_form) << doc << ": " << failure(array_form);
+    EXPECT_EQ(array_form->java_version.component, "c");
+    EXPECT_FALSE(array_form->logging) << doc;
+  }
+  EXPECT_EQ(failure(read_version_json(R"(["v","release","M",{"game":[],"jvm":[]},["17","s",1,2,"u"],"17",)"
+                                      R"([["s",3,"u"]],["c",21]])")),
+            "invalid length 8, expected struct VersionJson with 10 elements");
+  EXPECT_EQ(failure(read_version_json(nine + ",null,1]")), "trailing characters");
   EXPECT_EQ(failure(read_version_json(R"(["v","release","M"])")),
             "invalid length 3, expected struct VersionJson with 10 elements");
   EXPECT_EQ(
@@ -162,14 +183,26 @@ TEST(Arguments, StringsConditionalsAndRules) {
                 version_doc("[]").replace(version_doc("[]").find("\"game\":[]"), 9, R"("game":[7])"))),
             "data did not match any variant of untagged enum Argument");
 
+  // A rule or an OS rule given as an array that ends early leaves the remaining fields none.
   auto rule = [](std::string_view doc) { return json::read_bytes<Rule>(doc); };
-  auto short_rule = rule(R"(["disallow",null,null])");
-  ASSERT_TRUE(short_rule) << failure(short_rule);
-  EXPECT_EQ(short_rule->action, RuleAction::Disallow);
-  EXPECT_FALSE(short_rule->os);
-  EXPECT_FALSE(short_rule->features);
-  EXPECT_EQ(failure(rule(R"(["disallow"])")), "invalid length 1, expected struct Rule with 3 elements");
-  EXPECT_EQ(failure(rule(R"(["disallow",null])")), "invalid length 2, expected struct Rule with 3 elements");
+  for (std::string_view doc : {R"(["disallow",null,null])", R"(["disallow",null])", R"(["disallow"])"}) {
+    auto short_rule = rule(doc);
+    ASSERT_TRUE(short_rule) << doc << ": " << failure(short_rule);
+    EXPECT_EQ(short_rule->action, RuleAction::Disallow) << doc;
+    EXPECT_FALSE(short_rule->os) << doc;
+    EXPECT_FALSE(short_rule->features) << doc;
+  }
+  auto short_os = rule(R"(["allow",["linux"]])");
+  ASSERT_TRUE(short_os) << failure(short_os);
+  ASSERT_TRUE(short_os->os);
+  EXPECT_EQ(short_os->os->name, "linux");
+  EXPECT_FALSE(short_os->os->arch);
+  EXPECT_FALSE(short_os->os->version);
+  EXPECT_FALSE(short_os->features);
+  auto in_argument = read_argument(R"({"rules":[["allow",null,{"has_custom_resolution":true}]],"value":"--w"})");
+  ASSERT_TRUE(in_argument) << failure(in_argument);
+  EXPECT_EQ(std::get<ConditionalArgument>(in_argument->value).rules.at(0).features->at("has_custom_resolution"), true);
+  EXPECT_EQ(failure(rule(R"(["allow",null,null,1])")), "trailing characters");
   EXPECT_EQ(rule(R"({"action":{"allow":null}})")->action, RuleAction::Allow);
   EXPECT_EQ(failure(rule(R"({"action":{"allow":1}})")), "invalid type: integer `1`, expected unit");
   EXPECT_EQ(failure(rule(R"({"action":"Allow"})")),
@@ -178,6 +211,9 @@ TEST(Arguments, StringsConditionalsAndRules) {
   EXPECT_EQ(failure(rule(R"({"action":"allow","features":{"a":1}})")),
             "invalid type: integer `1`, expected a boolean");
   EXPECT_EQ(failure(rule(R"({"action":"allow","os":null,"features":null})")), "(read succeeded)");
+  auto arguments = json::read_bytes<Arguments>(R"([["--demo"],[]])");
+  ASSERT_TRUE(arguments) << failure(arguments);
+  EXPECT_EQ(arguments->game.size(), 1u);
   EXPECT_EQ(failure(json::read_bytes<Arguments>("[[]]")),
             "invalid length 1, expected struct Arguments with 2 elements");
 }
