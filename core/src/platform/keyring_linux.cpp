@@ -4,6 +4,9 @@
 #include <libsecret/secret.h>
 #include <sodium.h>
 
+#include <optional>
+#include <utility>
+
 #include "platform/keyring.hpp"
 
 namespace tess::platform {
@@ -52,6 +55,39 @@ SecretBytes decode_hex(const char* text) {
   return value;
 }
 
+// The items stored under the entry's names, locked ones included. The search asks the keyring to unlock
+// the locked ones, which may prompt the user; an item whose unlock was refused or dismissed stays locked.
+class EntryItems {
+ public:
+  static Result<EntryItems> find(const std::string& service_name, const std::string& user, SecretSearchFlags flags) {
+    GError* error = nullptr;
+    SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+    if (service == nullptr) return fail(keyring_error(error, "the keyring could not be reached"));
+    GHashTable* attributes = secret_attributes_build(credential_schema(), "service", service_name.c_str(), "user",
+                                                     user.c_str(), static_cast<const char*>(nullptr));
+    const auto all = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | flags);
+    EntryItems found(secret_service_search_sync(service, credential_schema(), attributes, all, nullptr, &error));
+    g_hash_table_unref(attributes);
+    g_object_unref(service);
+    if (error != nullptr) return fail(keyring_error(error, "the keyring could not be searched"));
+    return found;
+  }
+
+  EntryItems(EntryItems&& other) noexcept : items_(std::exchange(other.items_, nullptr)) {}
+  EntryItems& operator=(EntryItems&&) = delete;
+  ~EntryItems() { g_list_free_full(items_, g_object_unref); }
+
+  template <class F> void each(F visit) const {
+    for (GList* at = items_; at != nullptr; at = at->next) {
+      if (!visit(static_cast<SecretItem*>(at->data))) return;
+    }
+  }
+
+ private:
+  explicit EntryItems(GList* items) : items_(items) {}
+  GList* items_;
+};
+
 }  // namespace
 
 Result<KeyringEntry> KeyringEntry::open(std::string service, std::string user) {
@@ -62,25 +98,12 @@ Result<KeyringEntry> KeyringEntry::open(std::string service, std::string user) {
 }
 
 Result<std::optional<SecretBytes>> KeyringEntry::read() const {
-  GError* error = nullptr;
-  SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
-  if (service == nullptr) return fail(keyring_error(error, "the keyring could not be reached"));
-  GHashTable* attributes = secret_attributes_build(credential_schema(), "service", service_.c_str(), "user",
-                                                   user_.c_str(), static_cast<const char*>(nullptr));
-  // Items in a locked collection are found too, and unlocking them may ask the user.
-  const auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS);
-  GList* items = secret_service_search_sync(service, credential_schema(), attributes, flags, nullptr, &error);
-  g_hash_table_unref(attributes);
-  g_object_unref(service);
-  if (error != nullptr) {
-    g_list_free_full(items, g_object_unref);
-    return fail(keyring_error(error, "the keyring could not be read"));
-  }
-
+  auto items = EntryItems::find(service_, user_, SECRET_SEARCH_LOAD_SECRETS);
+  if (!items) return fail(std::move(items.error()));
   std::optional<SecretBytes> value;
   bool unreadable = false;
-  for (GList* at = items; at != nullptr && !value; at = at->next) {
-    SecretValue* secret = secret_item_get_secret(static_cast<SecretItem*>(at->data));
+  items->each([&](SecretItem* item) {
+    SecretValue* secret = secret_item_get_secret(item);
     const char* text = secret != nullptr ? secret_value_get_text(secret) : nullptr;
     if (text != nullptr) {
       value = decode_hex(text);
@@ -88,8 +111,8 @@ Result<std::optional<SecretBytes>> KeyringEntry::read() const {
       unreadable = true;
     }
     if (secret != nullptr) secret_value_unref(secret);
-  }
-  g_list_free_full(items, g_object_unref);
+    return !value;
+  });
   // An entry that exists but stays locked (its unlock refused or dismissed) is not a missing entry.
   if (!value && unreadable) return fail(error::Keyring{"the keyring holding the entry is locked"});
   return value;
@@ -107,12 +130,23 @@ Status KeyringEntry::write(std::span<const std::uint8_t> value, const std::strin
 }
 
 Result<bool> KeyringEntry::remove() const {
-  GError* error = nullptr;
-  const gboolean removed = secret_password_clear_sync(credential_schema(), nullptr, &error, "service",
-                                                      service_.c_str(), "user", user_.c_str(),
-                                                      static_cast<const char*>(nullptr));
-  if (error != nullptr) return fail(keyring_error(error, "the keyring entry could not be removed"));
-  return removed != FALSE;
+  // Keyrings refuse to delete a locked item ("nothing removed" to a plain clear): the search asks for the
+  // unlock first, as a read does, and an item that stays locked is the keyring's refusal.
+  auto items = EntryItems::find(service_, user_, SECRET_SEARCH_NONE);
+  if (!items) return fail(std::move(items.error()));
+  bool removed = false;
+  std::optional<CoreError> failure;
+  items->each([&](SecretItem* item) {
+    GError* error = nullptr;
+    if (!secret_item_delete_sync(item, nullptr, &error)) {
+      failure = keyring_error(error, "the keyring entry could not be removed");
+      return false;
+    }
+    removed = true;
+    return true;
+  });
+  if (failure) return fail(std::move(*failure));
+  return removed;
 }
 
 }  // namespace tess::platform

@@ -130,6 +130,36 @@ TEST_F(DataKey, ALockedKeyringIsAnErrorAndTheKeyItHoldsStays) {
   EXPECT_TRUE(std::equal(key->bytes().begin(), key->bytes().end(), again->bytes().begin()));
 }
 
+// The purge meets the keyring locked (its unlock dismissed): the key cannot be removed, so it is not
+// reported removed and the purge warns; once the keyring is open again, the key goes.
+TEST_F(DataKey, ALockedKeyringKeepsTheKeyThroughARemovalAndTheRemovalWarns) {
+  auto entry = accounts::credential_key_entry();
+  ASSERT_TRUE(entry);
+  ASSERT_TRUE(accounts::CredentialDataKey(*entry).data_key());
+
+  ASSERT_EQ(test::lock_default_keyring(), "");
+  auto removed = entry->remove();
+  test::LogCapture log;
+  accounts::delete_secrets_key();
+  const auto warnings = log.events(log::Level::Warn, "tess_core::accounts::secrets");
+  ASSERT_EQ(test::unlock_default_keyring(), "");
+
+  ASSERT_FALSE(removed);
+  EXPECT_STREQ(error_code(removed.error()), "keyring_unavailable");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].message, "keyring entry not removed");
+  ASSERT_NE(warnings[0].field("error"), nullptr);
+  EXPECT_EQ(*warnings[0].field("error"), core_error_display(removed.error()));
+  auto kept = entry->read();
+  ASSERT_TRUE(kept) << core_error_display(kept.error());
+  EXPECT_TRUE(kept->has_value());
+
+  accounts::delete_secrets_key();
+  auto gone = entry->read();
+  ASSERT_TRUE(gone) << core_error_display(gone.error());
+  EXPECT_FALSE(gone->has_value());
+}
+
 TEST_F(DataKey, DeletingTheKeyIsQuietWhenThereIsNone) {
   auto entry = accounts::credential_key_entry();
   ASSERT_TRUE(entry);
