@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "accounts/data_key.hpp"
+#include "accounts/test_helpers.hpp"
 #include "platform/keyring.hpp"
 #include "support/keyring_lock.hpp"
 #include "support/log_capture.hpp"
@@ -13,6 +14,7 @@
 namespace tess {
 namespace {
 
+using accounts::testing_helpers::keyring_holds;
 using platform::KeyringEntry;
 
 std::vector<std::uint8_t> bytes_of(const platform::SecretBytes& s) { return {s.data(), s.data() + s.size()}; }
@@ -43,7 +45,7 @@ TEST(Keyring, EntryStoresReplacesAndRemovesItsValue) {
   auto again = entry->remove();
   ASSERT_TRUE(again);
   EXPECT_FALSE(*again);
-  EXPECT_FALSE(entry->read()->has_value());
+  EXPECT_EQ(keyring_holds(*entry), false);
 
   auto kept = other->read();
   ASSERT_TRUE(kept && kept->has_value());
@@ -67,7 +69,7 @@ class DataKey : public testing::Test {
 TEST_F(DataKey, MadeOnceKeptInTheKeyringAndFoundAgainAfterARestart) {
   auto entry = accounts::credential_key_entry();
   ASSERT_TRUE(entry);
-  ASSERT_FALSE(entry->read()->has_value());
+  ASSERT_EQ(keyring_holds(*entry), false);
 
   accounts::CredentialDataKey first(*entry);
   auto key = first.data_key();
@@ -150,14 +152,10 @@ TEST_F(DataKey, ALockedKeyringKeepsTheKeyThroughARemovalAndTheRemovalWarns) {
   EXPECT_EQ(warnings[0].message, "keyring entry not removed");
   ASSERT_NE(warnings[0].field("error"), nullptr);
   EXPECT_EQ(*warnings[0].field("error"), core_error_display(removed.error()));
-  auto kept = entry->read();
-  ASSERT_TRUE(kept) << core_error_display(kept.error());
-  EXPECT_TRUE(kept->has_value());
+  EXPECT_EQ(keyring_holds(*entry), true);
 
   accounts::delete_secrets_key();
-  auto gone = entry->read();
-  ASSERT_TRUE(gone) << core_error_display(gone.error());
-  EXPECT_FALSE(gone->has_value());
+  EXPECT_EQ(keyring_holds(*entry), false);
 }
 
 TEST_F(DataKey, DeletingTheKeyIsQuietWhenThereIsNone) {
@@ -165,9 +163,9 @@ TEST_F(DataKey, DeletingTheKeyIsQuietWhenThereIsNone) {
   ASSERT_TRUE(entry);
   ASSERT_TRUE(accounts::CredentialDataKey(*entry).data_key());
   accounts::delete_secrets_key();
-  EXPECT_FALSE(entry->read()->has_value());
+  EXPECT_EQ(keyring_holds(*entry), false);
   accounts::delete_secrets_key();
-  EXPECT_FALSE(entry->read()->has_value());
+  EXPECT_EQ(keyring_holds(*entry), false);
 }
 
 // With no keyring answering, the key cannot be had: the error is "keyring_unavailable", and deleting the

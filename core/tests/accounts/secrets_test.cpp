@@ -41,10 +41,11 @@ class SecretsStoreTest : public testing::Test {
     return *store;
   }
   std::vector<std::uint8_t> stored_key() {
-    auto entry = credential_key_entry();
-    EXPECT_TRUE(entry);
-    auto value = entry->read();
-    EXPECT_TRUE(value && value->has_value());
+    auto value = credential_key_entry().value().read();
+    if (!value || !value->has_value()) {
+      ADD_FAILURE() << "no data key in the keyring";
+      return {};
+    }
     return {(**value).data(), (**value).data() + (**value).size()};
   }
 
@@ -56,7 +57,7 @@ TEST_F(SecretsStoreTest, MissingFileIsEmptyWithoutAskingTheKeyring) {
   auto got = open()->get(kA);
   ASSERT_TRUE(got);
   EXPECT_FALSE(got->has_value());
-  EXPECT_FALSE(credential_key_entry()->read()->has_value());
+  EXPECT_EQ(keyring_holds(credential_key_entry().value()), false);
   EXPECT_FALSE(stdfs::exists(file_));
 }
 
