@@ -99,10 +99,11 @@ class CoreGameServices final : public GameServices {
     return launch::load_running_game(launcher_.data_dir());
   }
 
-  std::shared_ptr<TrackedGame> reattach_game(const launch::RunningGame& game, GameEventSink events) override {
+  Result<std::shared_ptr<TrackedGame>> reattach_game(const launch::RunningGame& game, GameEventSink events) override {
     auto taken = launch::reattach_game(launcher_.data_dir(), game, link_sink(std::move(events)));
-    if (!taken) return nullptr;
-    return std::make_shared<CoreTrackedGame>(std::move(taken));
+    if (!taken) return fail(std::move(taken.error()));
+    if (!*taken) return nullptr;
+    return std::make_shared<CoreTrackedGame>(std::move(*taken));
   }
 
   std::string crash_summary(const std::vector<std::string>& stderr_lines,

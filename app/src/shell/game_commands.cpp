@@ -132,6 +132,12 @@ void reattach_running_game(App& app) {
   auto stop = std::make_shared<std::atomic<bool>>(false);
   auto game = app.games.reattach_game(*record, make_game_event_sink(app, record->mode_id, stop, true));
   if (!game) {
+    // The game runs on unwatched: its slot stays taken, so that no other game or install starts beside it.
+    log::error(kCommandsTarget, log::formatted("could not take over the game of {} (pid {}): {}", record->mode_id,
+                                               record->pid, core_error_display(game.error())));
+    return;
+  }
+  if (!*game) {
     log::info(kCommandsTarget,
               log::formatted("the game of {} (pid {}) is gone", record->mode_id, record->pid));
     app.state.slot.clear_activity();
@@ -139,7 +145,7 @@ void reattach_running_game(App& app) {
   }
   log::info(kCommandsTarget,
             log::formatted("taking over the game of {} (pid {})", record->mode_id, record->pid));
-  announce_registered(app, record->mode_id, std::move(game), std::move(stop), false);
+  announce_registered(app, record->mode_id, std::move(*game), std::move(stop), false);
 }
 
 }  // namespace tess::shell

@@ -53,8 +53,9 @@ class GameServices {
   // running.json, none when missing or unreadable.
   virtual std::optional<launch::RunningGame> load_running_game() = 0;
   // The recorded game when its process still runs (now supervised, reporting to `events`); none otherwise,
-  // and the record is deleted.
-  virtual std::shared_ptr<TrackedGame> reattach_game(const launch::RunningGame& game, GameEventSink events) = 0;
+  // and the record is deleted. A running game that cannot be supervised is an error, its record kept.
+  virtual Result<std::shared_ptr<TrackedGame>> reattach_game(const launch::RunningGame& game,
+                                                             GameEventSink events) = 0;
 
   // Never empty: the cause found in the error output, else a text naming the exit code or its absence.
   virtual std::string crash_summary(const std::vector<std::string>& stderr_lines,

@@ -166,6 +166,23 @@ TEST(GameCommands, AGameLeftRunningIsTakenOverOrForgotten) {
     EXPECT_EQ(logs.events(log::Level::Info, "tess_launcher_lib::commands").at(0).message,
               "the game of alpha (pid 4242) is gone");
   }
+  {
+    // Found running but not watched: the game runs on, so its slot stays taken.
+    ShellRig rig;
+    test::LogCapture logs;
+    rig.games.running = launch::RunningGame{"alpha", 4242, 7, 1};
+    rig.games.reattach = [](GameEventSink) -> Result<std::shared_ptr<TrackedGame>> {
+      return fail(error::Launch{"no descriptor left to watch the game"});
+    };
+    reattach_running_game(*rig.app);
+    EXPECT_TRUE(rig.desktop.events_named("tess://game-state").empty());
+    EXPECT_EQ(rig.state->slot.busy_mode(), "alpha");
+    EXPECT_TRUE(logs.events(log::Level::Info, "tess_launcher_lib::commands").empty());
+    EXPECT_EQ(logs.events(log::Level::Error, "tess_launcher_lib::commands").at(0).message,
+              "could not take over the game of alpha (pid 4242): launch error: no descriptor left to watch the game");
+    EXPECT_EQ(rig.call("install", R"({"modeId":"beta"})"),
+              R"({"err":{"code":"busy","message":"alpha is installing"}})");
+  }
 }
 
 }  // namespace

@@ -130,8 +130,9 @@ Status ScriptedGames::run_repair_guarded(const modes::GameMode& mode, install::P
   return repair(mode, std::move(progress));
 }
 
-std::shared_ptr<TrackedGame> ScriptedGames::reattach_game(const launch::RunningGame&, GameEventSink events) {
-  return reattach ? reattach(std::move(events)) : nullptr;
+Result<std::shared_ptr<TrackedGame>> ScriptedGames::reattach_game(const launch::RunningGame&, GameEventSink events) {
+  if (!reattach) return nullptr;
+  return reattach(std::move(events));
 }
 
 std::string ScriptedGames::crash_summary(const std::vector<std::string>& lines, std::optional<std::int32_t> code) {

@@ -110,14 +110,14 @@ class ScriptedGames final : public GameServices {
   std::function<Status(const modes::GameMode&, install::ProgressSink)> install;
   std::function<Status(const modes::GameMode&, install::ProgressSink)> repair;
   std::optional<launch::RunningGame> running;
-  std::function<std::shared_ptr<TrackedGame>(GameEventSink)> reattach;
+  std::function<Result<std::shared_ptr<TrackedGame>>(GameEventSink)> reattach;
 
   Result<std::shared_ptr<TrackedGame>> play_mode(const modes::GameMode& mode, const accounts::Account&, std::uint32_t heap_mb,
                                                  install::ProgressSink progress, GameEventSink events) override;
   Status run_install_guarded(const modes::GameMode& mode, install::ProgressSink progress) override;
   Status run_repair_guarded(const modes::GameMode& mode, install::ProgressSink progress) override;
   std::optional<launch::RunningGame> load_running_game() override { return running; }
-  std::shared_ptr<TrackedGame> reattach_game(const launch::RunningGame&, GameEventSink events) override;
+  Result<std::shared_ptr<TrackedGame>> reattach_game(const launch::RunningGame&, GameEventSink events) override;
   std::string crash_summary(const std::vector<std::string>& lines, std::optional<std::int32_t> code) override;
 
   std::atomic<std::uint32_t> last_heap_mb{0};

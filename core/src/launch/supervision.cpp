@@ -184,8 +184,8 @@ void record_running_game(const std::filesystem::path& data_dir, const TrackedGam
   }
 }
 
-std::unique_ptr<TrackedGame> reattach_game(const std::filesystem::path& data_dir, const RunningGame& record,
-                                           GameEventSink sink) {
+Result<std::unique_ptr<TrackedGame>> reattach_game(const std::filesystem::path& data_dir, const RunningGame& record,
+                                                   GameEventSink sink) {
   auto watch = new_game_watch(data_dir, record.mode_id, std::move(sink), record.started_ms);
   auto process = platform::open_matching_process(record.pid, record.process_start);
   if (!process) {
@@ -194,14 +194,13 @@ std::unique_ptr<TrackedGame> reattach_game(const std::filesystem::path& data_dir
   }
   auto stop = std::make_shared<platform::Wakeup>();
   auto gate = std::make_shared<platform::Wakeup>();
-  if (!stop->usable() || !gate->usable()) return nullptr;
-  auto game = std::make_unique<TrackedGame>(record.pid, watch, stop, gate);
+  if (!stop->usable() || !gate->usable()) return fail(error::Launch{"no descriptor left to watch the game"});
   if (!start_detached([process = std::move(*process), stop, gate, watch]() mutable {
         watch_attached_process(std::move(process), stop, gate, watch);
       })) {
-    return nullptr;
+    return fail(error::Launch{"no thread to watch the game"});
   }
-  return game;
+  return std::make_unique<TrackedGame>(record.pid, watch, stop, gate);
 }
 
 }  // namespace tess::launch

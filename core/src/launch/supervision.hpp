@@ -87,9 +87,10 @@ CoreError spawn_error(const std::filesystem::path& program, int os_code);
 void record_running_game(const std::filesystem::path& data_dir, const TrackedGame& game);
 
 // Takes over the game of an earlier launcher run when the recorded process still runs with its recorded
-// start time; the playtime then counts from the recorded start. Otherwise running.json is deleted and
-// nothing is taken over (an id now used by another program is never touched).
-std::unique_ptr<TrackedGame> reattach_game(const std::filesystem::path& data_dir, const RunningGame& record,
-                                           GameEventSink sink);
+// start time; the playtime then counts from the recorded start. Otherwise running.json is deleted and the
+// answer is none (an id now used by another program is never touched). A game found running that cannot
+// be watched (no descriptor or thread left) is the `Launch` error: it still runs, so its record stays.
+Result<std::unique_ptr<TrackedGame>> reattach_game(const std::filesystem::path& data_dir, const RunningGame& record,
+                                                   GameEventSink sink);
 
 }  // namespace tess::launch

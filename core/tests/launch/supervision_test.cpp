@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
@@ -264,7 +268,7 @@ TEST_F(Supervision, GameLeftRunningOutlivesItsHandle) {
   game.reset();
   // Still running: a later launcher run takes it over and can stop it.
   ShellSink next(true);
-  auto taken = reattach_game(data(), *record, next.sink());
+  auto taken = reattach_game(data(), *record, next.sink()).value();
   ASSERT_NE(taken, nullptr);
   taken->open_gate();
   taken->stop();
@@ -319,7 +323,7 @@ TEST_F(TakeOver, GameThatExitsOnItsOwnIsSeenWithoutCodeAndItsWholePlaytime) {
   ASSERT_TRUE(record);
 
   ShellSink shell(/*taken_over=*/true);
-  auto game = reattach_game(data(), *record, shell.sink());
+  auto game = reattach_game(data(), *record, shell.sink()).value();
   ASSERT_NE(game, nullptr);
   EXPECT_EQ(game->pid(), record->pid);
   game->open_gate();
@@ -335,12 +339,63 @@ TEST_F(TakeOver, StopEndsATakenOverGame) {
   script({"out prêt", "hang"});
   auto record = leave_running(platform::now_ms());
   ShellSink shell(true);
-  auto game = reattach_game(data(), record, shell.sink());
+  auto game = reattach_game(data(), record, shell.sink()).value();
   ASSERT_NE(game, nullptr);
   game->open_gate();
   shell.stop(*game);
   EXPECT_EQ(shell.wait_for_exit(), Exited{std::nullopt});
   EXPECT_TRUE(earlier_->process.has_ended());
+}
+
+// Takes every free descriptor of the process but `spare` for as long as it lives.
+class DescriptorsTaken {
+ public:
+  explicit DescriptorsTaken(int spare) {
+    ::getrlimit(RLIMIT_NOFILE, &saved_);
+    rlimit low = saved_;
+    low.rlim_cur = std::min<rlim_t>(low.rlim_cur, 4096);  // a bound on what is taken
+    ::setrlimit(RLIMIT_NOFILE, &low);
+    for (int fd = ::dup(STDIN_FILENO); fd >= 0; fd = ::dup(STDIN_FILENO)) taken_.push_back(fd);
+    for (int i = 0; i < spare && !taken_.empty(); ++i) {
+      ::close(taken_.back());
+      taken_.pop_back();
+    }
+  }
+  ~DescriptorsTaken() {
+    for (int fd : taken_) ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &saved_);
+  }
+  DescriptorsTaken(const DescriptorsTaken&) = delete;
+  DescriptorsTaken& operator=(const DescriptorsTaken&) = delete;
+
+ private:
+  rlimit saved_{};
+  std::vector<int> taken_;
+};
+
+// The game is found running but cannot be watched: the take-over fails, and the game, still running, is
+// neither reported gone nor forgotten.
+TEST_F(TakeOver, NoDescriptorToWatchTheGameIsAnErrorAndTheGameStaysRecorded) {
+  script({"out prêt", "hang"});
+  auto record = leave_running(platform::now_ms());
+  ShellSink shell(true);
+  auto taken = [&] {
+    // Room for the process handle and the read of its start time, none for the stop and gate signals.
+    DescriptorsTaken all_but(2);
+    return reattach_game(data(), record, shell.sink());
+  }();
+  ASSERT_FALSE(taken);
+  EXPECT_EQ(taken.error(), CoreError(error::Launch{"no descriptor left to watch the game"}));
+  EXPECT_EQ(load_running_game(data()), record);
+  EXPECT_FALSE(earlier_->process.has_ended());
+  EXPECT_FALSE(shell.exited());
+
+  // The next try, with descriptors to spare, takes it over.
+  auto again = reattach_game(data(), record, shell.sink());
+  ASSERT_TRUE(again && *again) << (again ? "gone" : core_error_display(again.error()));
+  (*again)->open_gate();
+  shell.stop(**again);
+  EXPECT_EQ(shell.wait_for_exit(), Exited{std::nullopt});
 }
 
 TEST_F(TakeOver, RecycledProcessIdIsNeverSignalled) {
@@ -349,7 +404,7 @@ TEST_F(TakeOver, RecycledProcessIdIsNeverSignalled) {
   record.process_start += 1;  // the id now belongs to a process started at another time
   ASSERT_TRUE(save_running_game(data(), record));
   ShellSink shell(true);
-  EXPECT_EQ(reattach_game(data(), record, shell.sink()), nullptr);
+  EXPECT_EQ(reattach_game(data(), record, shell.sink()).value(), nullptr);
   EXPECT_EQ(load_running_game(data()), std::nullopt);
   EXPECT_FALSE(earlier_->process.has_ended());
   EXPECT_FALSE(shell.exited());
