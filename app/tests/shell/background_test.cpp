@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "fs/data_dir.hpp"
 #include "instance/record.hpp"
@@ -12,6 +13,14 @@
 
 namespace tess::shell::testing {
 namespace {
+
+// A picture the catalog no longer names: what a prune removes.
+std::filesystem::path leave_stray_art(const ShellRig& rig) {
+  const auto stray = fs::art_cache_dir(rig.dir.path()) / "0123456789abcdef.png";
+  std::filesystem::create_directories(stray.parent_path());
+  std::ofstream(stray) << "art of a mode that left";
+  return stray;
+}
 
 std::size_t art_files(const ShellRig& rig) {
   std::size_t n = 0;
@@ -26,17 +35,20 @@ TEST(CatalogRefresh, TellsThePageOnlyWhenTheModesChangedAndPrunesArtAfterASucces
   ShellRig rig;
   test::LogCapture logs;
   rig.serve_art();
-  refresh_modes(*rig.app);  // the service has no catalog: the pass fails, art is still warmed
+  const auto stray = leave_stray_art(rig);
+  refresh_modes(*rig.app);  // the service has no catalog: the pass fails, art is still warmed, nothing pruned
   EXPECT_TRUE(rig.desktop.events_named("tess://modes-changed").empty());
   EXPECT_EQ(logs.events(log::Level::Info, "tess_launcher_lib::modes").at(0).message.rfind(
                 "modes manifest not refreshed: ", 0),
             0u);
-  EXPECT_EQ(art_files(rig), 4u);
+  EXPECT_TRUE(std::filesystem::exists(stray));
+  EXPECT_EQ(art_files(rig), 5u);
 
   rig.publish(10, {"beta", "alpha", "premium", "closed"});  // same modes, another order: a change
   refresh_modes(*rig.app);
   EXPECT_EQ(rig.desktop.events_named("tess://modes-changed"),
             (std::vector<Emitted>{{"tess://modes-changed", "null", std::nullopt}}));
+  EXPECT_FALSE(std::filesystem::exists(stray));
   refresh_modes(*rig.app);  // the same manifest again: accepted, nothing changed
   EXPECT_EQ(rig.desktop.events_named("tess://modes-changed").size(), 1u);
 
@@ -46,9 +58,11 @@ TEST(CatalogRefresh, TellsThePageOnlyWhenTheModesChangedAndPrunesArtAfterASucces
   EXPECT_EQ(art_files(rig), 1u);  // the art of the modes that left is gone
   EXPECT_EQ(rig.call("get_modes").find(R"("id":"beta")"), std::string::npos);
 
-  rig.publish(5, {"alpha", "beta"});  // older than the one in hand
+  leave_stray_art(rig);
+  rig.publish(5, {"alpha", "beta"});  // older than the one in hand: refused, nothing pruned
   refresh_modes(*rig.app);
   EXPECT_EQ(rig.desktop.events_named("tess://modes-changed").size(), 2u);
+  EXPECT_TRUE(std::filesystem::exists(stray));
 }
 
 TEST(CatalogRefresh, TheStaleCheckStartsAPassOnlyWhenNoneEndedRecently) {

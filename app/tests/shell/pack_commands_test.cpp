@@ -6,6 +6,7 @@
 #include "fs/read_file.hpp"
 #include "shell_rig.hpp"
 #include "support/fake_modrinth.hpp"
+#include "support/fake_vendor.hpp"
 
 namespace tess::shell::testing {
 namespace {
@@ -30,7 +31,10 @@ struct PackCommands : ::testing::Test {
     ::setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
     return true;
   }();
-  ShellRig rig;
+  // The game vendor on loopback: the resource packs' check asks it for the game's client jar.
+  test::FakeHttpServer vendor_server;
+  test::FakeVendor vendor{vendor_server, test::VendorFixture::small()};
+  ShellRig rig{[this](launcher::LauncherSettings& s) { s.endpoints.mojang = vendor.endpoints(); }};
   stdfs::path instances = rig.dir / "instances";
 };
 
@@ -92,7 +96,13 @@ TEST_F(PackCommands, PacksSourcesListsWithoutTheGameFormatWhileTheSlotIsTaken) {
   const std::string resources = rig.call("packs_sources", R"({"modeId":"alpha","kind":"resource"})");
   EXPECT_NE(resources.find(R"("name":"p.zip")"), std::string::npos) << resources;
   EXPECT_NE(resources.find(R"("format":34,"compat":"unknown")"), std::string::npos) << resources;
+  EXPECT_EQ(vendor_server.total_count(), 0u);
   rig.state->slot.clear_activity();
+
+  // With the slot free, the game's pack format is looked up: the vendor is asked.
+  EXPECT_NE(rig.call("packs_sources", R"({"modeId":"alpha","kind":"resource"})").find(R"("name":"p.zip")"),
+            std::string::npos);
+  EXPECT_EQ(vendor_server.count(std::string(test::FakeVendor::kManifestPath)), 1u);
 }
 
 TEST_F(PackCommands, PacksImportCopiesAndSwitchesOn) {
