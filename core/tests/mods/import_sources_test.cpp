@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "support.hpp"
 #include "support/fake_vendor.hpp"
+#include "support/patience.hpp"
 
 namespace tess::mods {
 namespace {
@@ -53,6 +56,22 @@ TEST(ModImportSources, JarsByNameWithTheirHashes) {
 }
 
 TEST(ModImportSources, BothHashLookupsAtOnce) {
+  {
+    // Both requests are being answered together while their replies are held.
+    ModsRig held;
+    for (const char* path : {"/v2/version_files", "/v2/version_files/update"}) {
+      held.modrinth.api().serve(path, tess::test::Reply::json("{}").delay_head(tess::test::kPatience));
+    }
+    auto looked_up = std::async(std::launch::async, [&] {
+      return lookup_files_by_hash(held.client(), std::vector<std::string>{tess::test::sha1_hex("a")}, "1.21.1");
+    });
+    EXPECT_TRUE(held.modrinth.api().wait_for_count("/v2/version_files", 1));
+    EXPECT_TRUE(held.modrinth.api().wait_for_count("/v2/version_files/update", 1));
+    EXPECT_EQ(held.modrinth.max_in_flight(), 2u);
+    held.modrinth.api().release_all();  // the held replies end as 503
+    EXPECT_FALSE(looked_up.get());
+  }
+
   ModsRig rig;
   rig.modrinth.add_version({.project = "PROJa", .id = "old", .version_number = "1.0", .date_published = "2024-01-01T00:00:00Z",
                             .game_versions = {"1.20.1"}, .file_name = "a-1.0.jar", .content = "a one"});

@@ -71,9 +71,17 @@ TEST(ModrinthClient, SendsEachRequestWithItsExactPathQueryAndBody) {
 TEST(ModrinthClient, DecodesTheRealRepliesAndOrdersVersionsNewestFirst) {
   ModsRig rig;
   auto client = rig.client();
+  // The service's own order is not relied on: a newer and an older version listed after the real ones.
+  for (const auto& [id, date] : {std::pair{"newest", "2030-01-01T00:00:00Z"}, {"oldest", "2001-01-01T00:00:00Z"}}) {
+    rig.modrinth.add_version({.project = std::string(tess::test::FakeModrinth::kLithium), .id = id,
+                              .version_number = id, .date_published = date, .game_versions = {"1.20.1"},
+                              .file_name = std::string(id) + ".jar", .content = id});
+  }
   auto versions = project_versions(client, tess::test::FakeModrinth::kLithium, "1.20.1", "fabric");
-  ASSERT_TRUE(versions);
-  ASSERT_FALSE(versions->empty());
+  ASSERT_TRUE(versions) << core_error_display(versions.error());
+  ASSERT_GE(versions->size(), 3u);
+  EXPECT_EQ(versions->front().id, "newest");
+  EXPECT_EQ(versions->back().id, "oldest");
   for (std::size_t i = 1; i < versions->size(); ++i) {
     EXPECT_GE((*versions)[i - 1].date_published, (*versions)[i].date_published);
   }
