@@ -5,6 +5,7 @@
 #include <memory>
 #include <thread>
 
+#include "mods/modpack.hpp"
 #include "mods_rig.hpp"
 
 namespace tess::shell::testing {
@@ -108,8 +109,12 @@ TEST(ModsWriteCommands, AFailedResyncIsTheAnswerAndTheChangeStays) {
   ModsShellRig m;
   m.write("mods.json", mods_json(mod_entry("P", "p1")));
   run_game(m.rig, "beta");  // another mode's game: the change is synchronised at once
+  // The network's modpack is not on this Modrinth: the resync fails on the list of its versions, and that
+  // failure is the answer.
   const std::string answer = m.rig.call("mods_remove", R"({"modeId":"alpha","project":"P"})");
-  EXPECT_EQ(answer.rfind(R"({"err":{)", 0), 0u) << answer;
+  EXPECT_EQ(answer, R"({"err":{"code":"not_found","message":"HTTP 404 for )" + m.modrinth.api_base() + "/project/" +
+                        std::string(mods::modpack_project_id()) +
+                        R"(/version?loaders=%5B%22fabric%22%5D&game_versions=%5B%221.21.1%22%5D"}})");
   EXPECT_EQ(m.read("mods.json"), "{\n  \"schema\": 1,\n  \"mods\": []\n}");
   // The change waits for the next synchronisation (the next launch runs it), and the mods panel says so.
   EXPECT_TRUE(std::filesystem::exists(m.instance / "mods.pending"));

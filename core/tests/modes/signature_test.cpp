@@ -65,11 +65,16 @@ TEST(ManifestSignature, RefusesWithTheReasonInItsText) {
   }
 }
 
+// A signature made by another signer than the tests' own: test 2 of RFC 8032 (the one-byte message 0x72),
+// its key as hexadecimal text and its 64 bytes as 88 characters of padded base64.
 TEST(ManifestSignature, EightyEightCharactersDecodeToSixtyFourBytes) {
-  const CatalogSigner signer;
-  const std::string sig = signer.sign(manifest);
-  EXPECT_EQ(sig.size(), 88u);
-  EXPECT_TRUE(sig.ends_with("=="));
+  const auto key = decode_verifying_key("3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c");
+  ASSERT_TRUE(key) << invalid_text(key.error());
+  const std::string sig = "kqAJqfDUyrhyDoILX2QlQKKye1QWUD+Ps3YiI+vbadoIWsHkPhWZbkWPNhPQ8R2MOHsurrQwKu6wDSkWErsMAA==";
+  ASSERT_EQ(sig.size(), 88u);
+  const auto verified = verify_manifest_signature("r", sig, *key);
+  EXPECT_TRUE(verified) << invalid_text(verified.error());
+  EXPECT_FALSE(verify_manifest_signature("s", sig, *key));
 }
 
 // A signature whose R is the identity (a point of small order) and S = k·a satisfies the plain equation
