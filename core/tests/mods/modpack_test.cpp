@@ -88,9 +88,13 @@ TEST(Modpack, ProjectIdsFromDownloadAddresses) {
       {"https://cdn.modrinth.com/data/AbC123/versions/x/a.jar", "AbC123"},
       {"https://cdn.modrinth.com/data/AbC123", "AbC123"},
       {"https://example.com/files/a.jar", std::nullopt},
+      {"https://cdn.modrinth.com/files/AbC123/versions/x/a.jar", std::nullopt},
+      {"https://cdn.modrinth.com/data/" + std::string(32, 'a') + "/versions/x/a.jar", std::string(32, 'a')},
       {"https://cdn.modrinth.com/data/" + std::string(33, 'a') + "/versions/x/a.jar", std::nullopt},
       {"https://cdn.modrinth.com/data/ab-12/versions/x/a.jar", std::nullopt},
-      {"https://cdn.modrinth.com/data//versions/x/a.jar", std::nullopt}};
+      {"https://cdn.modrinth.com/data/\xC3\xA9t\xC3\xA9/versions/x/a.jar", std::nullopt},
+      {"https://cdn.modrinth.com/data//versions/x/a.jar", std::nullopt},
+      {"https://x.test/data/first/y/data/second/z", "first"}};
   for (const auto& [url, id] : cases) EXPECT_EQ(project_id_from_url(url), id) << url;
 }
 

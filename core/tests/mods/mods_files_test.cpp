@@ -184,8 +184,12 @@ TEST(ModsFiles, PackProjectIdsFromTheLockOrTheCachedPack) {
   const std::string archive = tess::test::zip_bytes(
       {{"modrinth.index.json",
         R"({"name":"Pack","versionId":"1","files":[{"path":"mods/a.jar","hashes":{"sha1":"a","sha512":"a"},)"
-        R"("downloads":["https://cdn.modrinth.com/data/AAAA1111/versions/v/a.jar"]},)"
-        R"({"path":"mods/b.jar","hashes":{"sha1":"b","sha512":"b"},"downloads":["https://elsewhere/b.jar"]}]})"}});
+        R"("downloads":["https://cdn.modrinth.com/data/AAAA1111/versions/v/a.jar",)"
+        R"("https://cdn.modrinth.com/data/ZZZZ9999/versions/v/a.jar"]},)"
+        R"({"path":"mods/b.jar","hashes":{"sha1":"b","sha512":"b"},"downloads":["https://elsewhere/b.jar"]},)"
+        R"({"path":"mods/c.jar","hashes":{"sha1":"c","sha512":"c"},"downloads":[]},)"
+        R"({"path":"mods/d.jar","hashes":{"sha1":"d","sha512":"d"},)"
+        R"("downloads":["https://cdn.modrinth.com/data/DDDD4444/versions/v/d.jar"]}]})"}});
   const std::string sha1 = tess::test::sha1_hex(archive);
   LockPack pack{"proj", "v", "1.0", sha1, ""};
   ModsLock lock{1, "1.21.1", {"fabric", "1"}, pack,
@@ -198,14 +202,18 @@ TEST(ModsFiles, PackProjectIdsFromTheLockOrTheCachedPack) {
   EXPECT_EQ(pack_display_name(in.data, pack).value(), "");
 
   write_file(in.data / "cache" / "modrinth" / (sha1 + ".mrpack"), archive);
-  EXPECT_EQ(pack_project_ids(in.data, "survie").value(), (std::set<std::string>{"AAAA1111"}));
+  // The project of each file's first address, when it names one.
+  EXPECT_EQ(pack_project_ids(in.data, "survie").value(), (std::set<std::string>{"AAAA1111", "DDDD4444"}));
   EXPECT_EQ(pack_display_name(in.data, pack).value(), "Pack");
   pack.name = "Named";
   EXPECT_EQ(pack_display_name(in.data, pack).value(), "Named");
 
+  // Once the lock names the pack's projects, they alone count: those of the pack's own entries.
   lock.files[0].project = "FROMLOCK";
+  lock.files.push_back({"mods/s.jar", "s", 1, std::nullopt, FileOrigin::Studio, "STUDIO", {}, false});
+  lock.files.push_back({"mods/e.jar", "e", 1, std::nullopt, FileOrigin::Pack, "ALSOPACK", {}, false});
   ASSERT_TRUE(save_mods_lock(in.folder / "mods.lock.json", lock));
-  EXPECT_EQ(pack_project_ids(in.data, "survie").value(), (std::set<std::string>{"FROMLOCK"}));
+  EXPECT_EQ(pack_project_ids(in.data, "survie").value(), (std::set<std::string>{"ALSOPACK", "FROMLOCK"}));
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -254,6 +255,38 @@ TEST(InstallPipeline, ANewPackReleaseMovesDeletesAndDownloadsExactlyWhatThePlanS
   EXPECT_EQ(lock->pack->version_id, "pk200");
   EXPECT_EQ(lock_paths(*lock), (std::vector<std::string>{"mods/lithium-0.13.jar", "config/from-cdn.txt",
                                                          "mods/fresh.jar", "mods/tessaly-client-1.0.jar"}));
+}
+
+// A mod the player chose that the pack now ships is left to the pack: not resolved, not placed twice; the
+// player's other mods keep the order of mods.json.
+TEST(InstallPipeline, APlayerModThePackShipsIsLeftToThePack) {
+  NetworkRig rig;
+  rig.net.modrinth().add_version({.project = "PlAyEr02", .id = "pv2", .version_number = "2.0",
+                                  .date_published = "2024-05-02T00:00:00Z", .game_versions = {"1.21.1"},
+                                  .file_name = "second-mod.jar", .content = "the second mod"});
+  std::filesystem::create_directories(rig.instance());
+  std::ofstream(rig.instance() / "mods.json") << fmt::format(
+      R"({{"schema":1,"mods":[{{"project":"PlAyEr02","slug":"second","version":"pv2","enabled":true,"explicit":true}},)"
+      R"({{"project":"gvQqBUqZ","slug":"lithium","version":"old","enabled":true,"explicit":true}},)"
+      R"({{"project":"{}","slug":"player-mod","version":"{}","enabled":true,"explicit":true}}]}})",
+      FakeNetwork::kPlayerProject, FakeNetwork::kPlayerVersion);
+  tess::test::LogCapture logs;
+  auto installed = rig.install();
+  ASSERT_TRUE(installed) << core_error_display(installed.error());
+
+  auto lock = rig.lock();
+  ASSERT_TRUE(lock);
+  EXPECT_EQ(lock_paths(*lock), (std::vector<std::string>{"mods/lithium.jar", "mods/sodium.jar", "config/from-cdn.txt",
+                                                         "mods/tessaly-client-1.0.jar", "mods/second-mod.jar",
+                                                         "mods/player-mod-1.0.jar"}));
+  EXPECT_EQ(lock->files[0].origin, mods::FileOrigin::Pack);
+  EXPECT_TRUE(lock->unresolved.empty());
+  EXPECT_EQ(rig.net.modrinth().api().count("/v2/project/gvQqBUqZ/version"), 0u);
+  std::vector<std::string> shipped;
+  for (const log::Event& e : logs.events(log::Level::Info, "tess_core::mods")) {
+    if (e.message == "player mod is now shipped by the pack" && e.field("project")) shipped.push_back(*e.field("project"));
+  }
+  EXPECT_EQ(shipped, std::vector<std::string>{"gvQqBUqZ"});
 }
 
 TEST(InstallPipeline, ThePlayerDisablingAModMovesItsFileWithoutADownload) {
