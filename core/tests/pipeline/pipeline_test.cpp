@@ -385,6 +385,108 @@ TEST(InstallPipeline, TheDiskCheckRefusesBeforeAnyRequestWhenSpaceIsShort) {
   }
 }
 
+// An instance record that is there but cannot be read ends the run with its error, before the disk is looked
+// at, before any progress and before any request.
+TEST(InstallPipeline, AnUnreadableInstanceRecordEndsTheRunFirst) {
+  NetworkRig rig;
+  const std::filesystem::path record = rig.instance() / "instance.json";
+  std::filesystem::create_directories(record);  // a folder where the record should be
+  bool asked = false;
+  const FreeSpaceProbe probe = [&](const std::filesystem::path&) -> std::optional<std::uint64_t> {
+    asked = true;
+    return std::nullopt;
+  };
+  ProgressLog log;
+  auto result = install_instance(*rig.launcher, rig.mode, log.sink(), probe);
+  ASSERT_FALSE(result);
+  const auto* io = result.error().get_if<error::Io>();
+  ASSERT_NE(io, nullptr) << core_error_display(result.error());
+  EXPECT_EQ(io->path, record);
+  EXPECT_FALSE(asked);
+  EXPECT_TRUE(log.records().empty());
+  EXPECT_EQ(rig.net.server().total_count(), 0u);
+}
+
+// The synchronisation succeeds, but the loader profile it saved is not the one of the loader version it
+// reports (the service named its profile otherwise): the run fails and the mode is not marked installed.
+TEST(InstallPipeline, NoSavedLoaderProfileAfterTheSyncFailsTheRunUnrecorded) {
+  NetworkRig rig;
+  std::string renamed = rig.net.fabric().profile_json();
+  const std::string id = "\"fabric-loader-0.16.9-1.21.1\"";
+  ASSERT_NE(renamed.find(id), std::string::npos);
+  renamed.replace(renamed.find(id), id.size(), "\"fabric-loader-0.16.9-1.21.1-other\"");
+  rig.net.server().serve(rig.net.fabric().profile_path(), Reply::json(renamed));
+
+  auto result = rig.install();
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), CoreError(error::Mods{"the mods sync left no Fabric profile for 1.21.1 0.16.9"}));
+  EXPECT_TRUE(rig.lock());  // the synchronisation itself went through
+  EXPECT_FALSE(std::filesystem::exists(rig.instance() / "instance.json"));
+}
+
+// The record cannot be written although every file is in place: the run fails, and the next run finds the
+// files and only verifies them.
+TEST(InstallPipeline, AFailedInstanceRecordFailsTheRunAndTheNextRunOnlyVerifies) {
+  NetworkRig rig;
+  const std::filesystem::path record = rig.instance() / "instance.json";
+  ProgressLog log;
+  const install::ProgressSink blocking_the_record = [&, sink = log.sink()](const install::InstallProgress& p) {
+    // Once the run is past its first step: a folder takes the record's place.
+    if (const auto* stage = std::get_if<install::StageProgress>(&p.value); stage && stage->stage == InstallStage::Loader) {
+      std::filesystem::create_directories(record);
+    }
+    sink(p);
+  };
+  auto failed = install_instance(*rig.launcher, rig.mode, blocking_the_record, test::roomy_volume);
+  ASSERT_FALSE(failed);
+  const auto* io = failed.error().get_if<error::Io>();
+  ASSERT_NE(io, nullptr) << core_error_display(failed.error());
+  EXPECT_EQ(io->path, record);
+  EXPECT_TRUE(rig.lock());
+  EXPECT_TRUE(install::test::leftover_parts(rig.data).empty());
+
+  std::filesystem::remove(record);
+  const std::size_t files = rig.net.file_requests();
+  auto again = rig.install();
+  ASSERT_TRUE(again) << core_error_display(again.error());
+  EXPECT_EQ(rig.net.file_requests(), files);
+  auto written = instance::load_instance_record(rig.data, rig.mode.id);
+  ASSERT_TRUE(written && *written);
+  EXPECT_EQ((*written)->minecraft, "1.21.1");
+}
+
+// Two modes of the same game version install at once: both fill the shared folders together (each held at
+// the client jar until the other asks for it too), and both complete with every shared file whole.
+TEST(InstallPipeline, TwoModesInstallingAtOnceShareTheGameFiles) {
+  NetworkRig rig;
+  modes::GameMode other = rig.mode;
+  other.id = "creatif";
+  FakeVendor& vendor = rig.net.vendor();
+  const std::string client = vendor.client_jar_path();
+  vendor.fail_with(client, Reply::ok("").delay_head(tess::test::kPatience));
+  auto first = std::async(std::launch::async, [&] { return rig.install(); });
+  auto second = std::async(std::launch::async, [&] {
+    return install_instance(*rig.launcher, other, [](const install::InstallProgress&) {}, test::roomy_volume);
+  });
+  EXPECT_TRUE(rig.net.server().wait_for_count(client, 2));
+  vendor.restore(client);
+  rig.net.server().release_all();  // the held replies fail: both downloads try again and get the jar
+  auto first_done = first.get();
+  auto second_done = second.get();
+  ASSERT_TRUE(first_done) << core_error_display(first_done.error());
+  ASSERT_TRUE(second_done) << core_error_display(second_done.error());
+
+  for (const FakeVendor::ExpectedFile& file : vendor.expected_files()) {
+    EXPECT_EQ(sha1_of(rig.data / file.relative), file.sha1) << file.relative;
+  }
+  EXPECT_TRUE(install::test::leftover_parts(rig.data).empty());
+  for (const std::string& mode : {rig.mode.id, other.id}) {
+    auto record = instance::load_instance_record(rig.data, mode);
+    ASSERT_TRUE(record && *record) << mode;
+    EXPECT_TRUE(std::filesystem::is_regular_file(rig.data / "instances" / mode / "mods.lock.json")) << mode;
+  }
+}
+
 // A first install, before the data folder exists: the volume that will hold it is asked (the system's
 // probe answers only for existing paths), so a full disk refuses the install.
 TEST(InstallPipeline, TheDiskCheckAsksTheVolumeOfADataFolderNotMadeYet) {
