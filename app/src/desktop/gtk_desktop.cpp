@@ -344,7 +344,7 @@ struct GtkDesktop::Impl {
     g_signal_connect(w->widget, "window-state-event", G_CALLBACK(on_state), raw);
     g_signal_connect(w->view, "button-press-event", G_CALLBACK(on_press), raw);
     g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_policy), raw);
-    g_signal_connect(w->view, "load-changed", G_CALLBACK(on_load), raw);
+    if (app) g_signal_connect(w->view, "load-changed", G_CALLBACK(on_app_commit), raw);
     if (app) g_signal_connect(w->view, "load-changed", G_CALLBACK(on_app_loaded), raw);
     g_signal_connect(w->view, "create", G_CALLBACK(on_create), raw);
     if (!app) g_signal_connect(w->view, "load-failed", G_CALLBACK(on_load_failed), raw);
@@ -404,16 +404,27 @@ struct GtkDesktop::Impl {
   }
 
   // Application windows keep their top frame on the application's pages, remote windows on the web allow
-  // list. Policy decisions do not tell the top frame from the frames inside it (those are the content
-  // security policy's), so the top frame is checked when its load starts or is redirected.
-  static void on_load(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-    if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_REDIRECTED) return;
+  // list; the frames inside a page are the content security policy's. Of WebKit's policy decisions only
+  // the response's tells the top frame from the others, so a top frame's new page is refused there,
+  // before any of it is shown or run, however the page was sent there (its script, a link, a refresh, a
+  // frame or a server's redirect).
+  bool may_show(const Window& w, const std::string& origin) const {
+    return w.app ? origin == kAppOrigin : web_origin_allowed(origin);
+  }
+
+  static void log_refused(const Window& w, const std::string& origin) {
+    log::warn(kTarget, log::formatted("navigation of window {} to {} refused", w.label, origin));
+  }
+
+  // A document without a response to decide on (a blank page, the engine's own error page) is seen only
+  // once committed: an application window then gets its own page back, bridge and all.
+  static void on_app_commit(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    if (event != WEBKIT_LOAD_COMMITTED) return;
     auto* w = static_cast<Window*>(data);
     const std::string origin = origin_of(webkit_web_view_get_uri(view));
-    if (w->app ? origin == kAppOrigin : w->owner->web_origin_allowed(origin)) return;
-    log::warn(kTarget, log::formatted("navigation of window {} to {} refused", w->label, origin));
-    webkit_web_view_stop_loading(view);
-    if (w->app) webkit_web_view_load_uri(view, w->home.c_str());  // back to its own page, bridge and all
+    if (origin == kAppOrigin) return;
+    log_refused(*w, origin);
+    webkit_web_view_load_uri(view, w->home.c_str());
   }
 
   // Once the application page has loaded, the start-up's largest allocations (the page's files, unpacked
@@ -422,30 +433,40 @@ struct GtkDesktop::Impl {
     if (event == WEBKIT_LOAD_FINISHED) give_back_free_heap();
   }
 
-  // A remote page that cannot load shows the launcher's own French page instead of the engine's error. A
-  // load that was stopped (a refused navigation, a newer load) is no failure to show.
+  // A remote page that cannot load shows the launcher's own French page instead of the engine's error;
+  // an address off the list shows nothing, as one that answers would. A load that was stopped (a refused
+  // navigation, a newer load) is no failure to show.
   static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* failing_uri, GError* error, gpointer data) {
     if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
         g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
       return FALSE;
     }
     auto* w = static_cast<Window*>(data);
-    log::warn(kTarget, log::formatted("window {} could not load a page of {}: {}", w->label,
-                                      origin_of(failing_uri), error->message));
+    const std::string origin = origin_of(failing_uri);
+    if (!w->owner->may_show(*w, origin)) {
+      log_refused(*w, origin);
+      return TRUE;
+    }
+    log::warn(kTarget, log::formatted("window {} could not load a page of {}: {}", w->label, origin, error->message));
     webkit_web_view_load_alternate_html(view, load_failed_page(failing_uri).c_str(), failing_uri, nullptr);
     return TRUE;
   }
 
   // Pages never open windows of their own, and no frame of theirs is sent a file to save: a response that
   // would become a download (an attachment, or a type the view cannot show) is dropped.
-  static gboolean on_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+  static gboolean on_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
       auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-      if (!would_download(response)) return FALSE;
-      log::warn(
-          kTarget,
-          log::formatted("download of {} refused",
-                         webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response))));
+      const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+      const auto* w = static_cast<const Window*>(data);
+      if (webkit_response_policy_decision_is_main_frame_main_resource(response) &&
+          !w->owner->may_show(*w, origin_of(uri))) {
+        log_refused(*w, origin_of(uri));
+      } else if (would_download(response)) {
+        log::warn(kTarget, log::formatted("download of {} refused", uri));
+      } else {
+        return FALSE;
+      }
     } else if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
       return FALSE;
     }

@@ -9,8 +9,8 @@ import subprocess
 import threading
 import time
 
-from harness import (Fake, Launcher, Tray, expect, free_port, output_folder, png_size, process_chains, read_endpoints,
-                     wait_for, window_icon_sizes)
+from harness import (ELEMENT, Fake, Launcher, Tray, expect, free_port, output_folder, png_size, process_chains,
+                     read_endpoints, wait_for, window_icon_sizes)
 
 
 def bwrap_runs(env):
@@ -144,12 +144,22 @@ def case_bridge(root, binary):
 
         wait_for('the console window', lambda: len(app.call('GET', f'/session/{app.session}/window/handles')) == 2)
 
-        # The top frame stays on the application's pages: leaving them reloads the window's own page.
-        app.script('location.href = "https://example.org/"; return null;')
-        wait_for('the navigation to be refused',
-                 lambda: 'navigation of window main to https://example.org refused' in app.output())
-        wait_for('the page to come back', lambda: app.call('GET', f'/session/{app.session}/url') ==
-                 'app://localhost/index.html' and app.post('test_echo').get('ok'))
+        # The top frame stays on the application's pages, whichever way it is sent off them: the host off the
+        # list answers, and nothing of its page is shown or run; the page is never left.
+        elsewhere, away = serve('127.0.0.2', Elsewhere)
+        app.script('window.__stayed = true; return null;')
+        for n, (way, script) in enumerate(MAIN_WINDOW_WAYS.items(), 1):
+            link = app.script(script, f'{away}/?{way}')
+            if link:  # a real pointer click on the link
+                app.call('POST', f'/session/{app.session}/element/{link[ELEMENT]}/click', {})
+            wait_for(f'the navigation by {way} to be refused',
+                     lambda: app.output().count(f'navigation of window main to {away} refused') == n)
+            expect(f'/?{way}' in Elsewhere.asked, f'{away} was not asked by {way}: {Elsewhere.asked}')
+            left = app.script('return window.__stayed === true ? location.href : "left"')
+            expect(left == 'app://localhost/index.html', f'after {way}: {left}')
+        expect(Elsewhere.ran == [], f'the page off the list ran: {Elsewhere.ran}')
+        expect(app.post('test_echo').get('ok'), 'the bridge after the refusals')
+        elsewhere.shutdown()
 
         # A frame inside the page has its own, unwrapped handler: its calls carry no token.
         framed = app.run_async('const done = arguments[0]; const f = document.createElement("iframe");'
@@ -295,30 +305,95 @@ def case_look(root, binary):
         app.close()
 
 
-class Reports(http.server.BaseHTTPRequestHandler):
+def serve(host, handler):
+    """A loopback server of `handler` on `host`, and its origin."""
+    server = http.server.ThreadingHTTPServer((host, 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server, f'http://{host}:{server.server_address[1]}'
+
+
+class Elsewhere(http.server.BaseHTTPRequestHandler):
+    """A host off every allow list, which answers: its page, a false sign-in page, tells its host when its
+    script runs."""
+    asked = []  # the paths it was asked for
+    ran = []  # the queries of the pages whose script ran
+
+    def do_GET(self):
+        Elsewhere.asked.append(self.path)
+        self.send_response(200)
+        self.send_header('content-type', 'text/html')
+        self.end_headers()
+        self.wfile.write(b'<!doctype html><title>Connexion</title><input type="password">'
+                         b'<script>fetch("/ran" + location.search, {method: "POST"})</script>')
+
+    def do_POST(self):
+        Elsewhere.ran.append(self.path)
+        self.send_response(204)
+        self.end_headers()
+
+    def log_message(self, *args):
+        pass
+
+
+# The ways a script of the main window's page can send its top frame elsewhere (the address is the
+# argument); the link is returned to be clicked.
+MAIN_WINDOW_WAYS = {
+    'location': 'location.href = arguments[0]; return null;',
+    'link': 'const a = document.createElement("a"); a.href = arguments[0]; a.textContent = "Se connecter";'
+            'a.style = "position: fixed; inset: 40% auto auto 40%; z-index: 99999; padding: 20px; background: #fff";'
+            'document.body.append(a); return a;',
+    'refresh': 'const m = document.createElement("meta"); m.httpEquiv = "refresh"; m.content = "0;url=" + arguments[0];'
+               'document.head.append(m); return null;',
+    'frame': 'const f = document.createElement("iframe"); document.body.append(f); const d = f.contentDocument;'
+             'const a = d.createElement("a"); a.target = "_top"; a.href = arguments[0]; d.body.append(a); a.click();'
+             'return null;',
+}
+
+
+class Remote(http.server.BaseHTTPRequestHandler):
+    """The pages of an allowed origin. "/" reports what the page can reach; it and the pages under "/way/"
+    then send their top frame off the list, each its own way, and keep telling their host that they are
+    still there."""
     page = b'''<!doctype html><meta charset="utf-8"><title>remote</title><script>
 const r = { handler: !!(window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tess),
             sink: typeof window.__tess_event };
 const send = () => fetch('/report', { method: 'POST', body: JSON.stringify(r) })
-  .then(() => { window.location.href = 'http://127.0.0.2:@PORT@/elsewhere'; });
+  .then(() => { window.location.href = '@AWAY@/?location'; });
 fetch('app://localhost/index.html').then(() => r.app = 'read', () => r.app = 'blocked').finally(() => {
   const i = new Image(); i.onload = () => { r.art = 'loaded'; send(); }; i.onerror = () => { r.art = 'failed'; send(); };
   i.src = 'tess-art://localhost/x';
 });
+setInterval(() => fetch('/alive?location'), 100);
 </script>'''
+    ways = {
+        '/way/link': b'<a id="a" href="@AWAY@/?link">Se connecter</a><script>a.click()</script>',
+        '/way/refresh': b'<meta http-equiv="refresh" content="0;url=@AWAY@/?refresh">',
+        '/way/frame': b'<iframe src="/inner"></iframe>',
+        '/inner': b'<script>top.location = "@AWAY@/?frame"</script>',
+    }
+    away = ''
     reports = []
-
-    elsewhere = 0  # a port where nothing listens, for the navigation that must be refused
+    alive = {}  # way: how many times its page said it was still there
 
     def do_GET(self):
+        if self.path.startswith('/alive?'):
+            way = self.path.split('?')[1]
+            Remote.alive[way] = Remote.alive.get(way, 0) + 1
+            body = b''
+        elif self.path in self.ways:
+            way = self.path.split('/')[-1]
+            body = (b'<!doctype html><title>remote</title>' + self.ways[self.path] +
+                    f'<script>setInterval(() => fetch("/alive?{way}"), 100)</script>'.encode())
+        else:
+            body = self.page
         self.send_response(200)
         self.send_header('content-type', 'text/html')
         self.end_headers()
-        self.wfile.write(self.page.replace(b'@PORT@', str(Reports.elsewhere).encode()))
+        self.wfile.write(body.replace(b'@AWAY@', Remote.away.encode()))
 
     def do_POST(self):
         body = self.rfile.read(int(self.headers['content-length']))
-        Reports.reports.append(json.loads(body))
+        Remote.reports.append(json.loads(body))
         self.send_response(204)
         self.end_headers()
 
@@ -328,26 +403,33 @@ fetch('app://localhost/index.html').then(() => r.app = 'read', () => r.app = 'bl
 
 def case_web_window(root, binary):
     """A "web-" window shows a remote page with no bridge and no application scheme, and its page cannot
-    leave the allowed origins."""
-    Reports.elsewhere = free_port()
-    server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Reports)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    origin = f'http://127.0.0.1:{server.server_address[1]}'
+    send its top frame off the allowed origins, whichever way: its script, a link, a refresh, a frame. The
+    host off the list answers, and nothing of its page is shown or run: the page stays."""
+    elsewhere, Remote.away = serve('127.0.0.2', Elsewhere)
+    server, origin = serve('127.0.0.1', Remote)
     app = Launcher(root, binary, endpoints=[('web_origin', origin)])
     try:
         app.attach()
         opened = app.post('test_open_web', {'label': 'store', 'url': origin + '/', 'title': 'Boutique'})
         expect(opened == {'ok': None}, f'open: {opened}')
-        report = wait_for('the remote page report', lambda: Reports.reports and Reports.reports[0])
+        report = wait_for('the remote page report', lambda: Remote.reports and Remote.reports[0])
         expect(report == {'handler': False, 'sink': 'undefined', 'app': 'blocked', 'art': 'failed'}, f'report: {report}')
-        wait_for('the off-list navigation to be refused',
-                 lambda: f'navigation of window web-store to http://127.0.0.2:{Reports.elsewhere} refused' in app.output())
-        off_list = app.post('test_open_web', {'label': 'other', 'url': f'http://127.0.0.2:{Reports.elsewhere}/',
-                                              'title': 'x'})
+        for way in ('link', 'refresh', 'frame'):
+            opened = app.post('test_open_web', {'label': way, 'url': f'{origin}/way/{way}', 'title': 'Boutique'})
+            expect(opened == {'ok': None}, f'open {way}: {opened}')
+        for label, way in (('store', 'location'), ('link', 'link'), ('refresh', 'refresh'), ('frame', 'frame')):
+            wait_for(f'the navigation by {way} to be refused',
+                     lambda: f'navigation of window web-{label} to {Remote.away} refused' in app.output())
+            expect(f'/?{way}' in Elsewhere.asked, f'{Remote.away} was not asked by {way}: {Elsewhere.asked}')
+            seen = Remote.alive.get(way, 0)
+            wait_for(f'the page that tried {way} to be still there', lambda: Remote.alive.get(way, 0) > seen)
+        expect(Elsewhere.ran == [], f'the page off the list ran: {Elsewhere.ran}')
+        off_list = app.post('test_open_web', {'label': 'other', 'url': f'{Remote.away}/', 'title': 'x'})
         expect('err' in off_list, f'an origin off the list was opened: {off_list}')
     finally:
         app.close()
         server.shutdown()
+        elsewhere.shutdown()
 
 
 def case_web_window_offline(root, binary):
