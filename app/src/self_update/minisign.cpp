@@ -13,6 +13,7 @@ namespace tess::self_update {
 
 namespace {
 
+constexpr std::string_view kUntrustedPrefix = "untrusted comment: ";
 constexpr std::string_view kTrustedPrefix = "trusted comment: ";
 constexpr std::size_t kHashBytes = crypto_generichash_BYTES_MAX;  // BLAKE2b-512
 
@@ -83,13 +84,14 @@ Result<MinisignKey> decode_minisign_key(std::string_view key_file_base64) {
   return key;
 }
 
-Result<std::string> verify_minisign(const std::filesystem::path& file, std::string_view signature_file_base64,
-                                    const MinisignKey& key) {
+Result<MinisignSignature> read_minisign_signature(std::string_view signature_file_base64, const MinisignKey& key) {
   if (sodium_init() < 0) return fail(invalid_data("the crypto library cannot start"));
   const auto text = decode_text(signature_file_base64);
   if (!text) return fail(signature_error("is not Base64"));
   const auto lines = lines_of(*text);
-  if (lines.size() < 4 || !lines[2].starts_with(kTrustedPrefix)) return fail(signature_error("is malformed"));
+  if (lines.size() != 4 || !lines[0].starts_with(kUntrustedPrefix) || !lines[2].starts_with(kTrustedPrefix)) {
+    return fail(signature_error("is malformed"));
+  }
   const auto signature = decode_base64(lines[1]);
   const auto global = decode_base64(lines[3]);
   if (!signature || signature->size() != 74 || !global || global->size() != crypto_sign_BYTES) {
@@ -99,20 +101,26 @@ Result<std::string> verify_minisign(const std::filesystem::path& file, std::stri
   if (!std::equal(key.key_id.begin(), key.key_id.end(), signature->begin() + 2)) {
     return fail(signature_error("was made with another key"));
   }
-  const unsigned char* signature_bytes = signature->data() + 10;
-  auto digest = blake2b_of_file(file);
-  if (!digest) return fail(digest.error());
-  if (crypto_sign_verify_detached(signature_bytes, digest->data(), digest->size(), key.key.data()) != 0) {
-    return fail(signature_error("does not match the file"));
-  }
-  const std::string_view trusted = lines[2].substr(kTrustedPrefix.size());
-  std::string bound(reinterpret_cast<const char*>(signature_bytes), crypto_sign_BYTES);
-  bound += trusted;
+  MinisignSignature read;
+  std::copy_n(signature->begin() + 10, read.file_signature.size(), read.file_signature.begin());
+  read.trusted_comment = lines[2].substr(kTrustedPrefix.size());
+  std::string bound(reinterpret_cast<const char*>(read.file_signature.data()), read.file_signature.size());
+  bound += read.trusted_comment;
   if (crypto_sign_verify_detached(global->data(), reinterpret_cast<const unsigned char*>(bound.data()), bound.size(),
                                   key.key.data()) != 0) {
     return fail(signature_error("has a forged trusted comment"));
   }
-  return std::string(trusted);
+  return read;
+}
+
+Status verify_minisign(const std::filesystem::path& file, const MinisignSignature& signature, const MinisignKey& key) {
+  auto digest = blake2b_of_file(file);
+  if (!digest) return fail(digest.error());
+  if (crypto_sign_verify_detached(signature.file_signature.data(), digest->data(), digest->size(), key.key.data()) !=
+      0) {
+    return fail(signature_error("does not match the file"));
+  }
+  return {};
 }
 
 }  // namespace tess::self_update

@@ -22,10 +22,19 @@ struct MinisignKey {
 // The key as the build setting holds it: the Base64 text of the whole public key file.
 Result<MinisignKey> decode_minisign_key(std::string_view key_file_base64);
 
-// Checks the file against the signature file's text (as the release description carries it: Base64 of the
-// whole file) and gives the trusted comment, which the signature binds to the file. `InvalidData` naming
-// what is wrong; `Io` when the file cannot be read.
-Result<std::string> verify_minisign(const std::filesystem::path& file, std::string_view signature_file_base64,
-                                    const MinisignKey& key);
+// A signature file, read: the signature of the file's hash, and the trusted comment that the key binds to it.
+struct MinisignSignature {
+  std::array<std::uint8_t, 64> file_signature{};
+  std::string trusted_comment;
+};
+
+// Reads the signature file's text (as the release description carries it: Base64 of the whole file) and
+// checks that it was made with `key` and that its trusted comment is the one the key signed, all of which
+// holds before the file is at hand. `InvalidData` naming what is wrong.
+Result<MinisignSignature> read_minisign_signature(std::string_view signature_file_base64, const MinisignKey& key);
+
+// Checks the file against the signature. `InvalidData` when it does not match; `Io` when the file cannot be
+// read.
+Status verify_minisign(const std::filesystem::path& file, const MinisignSignature& signature, const MinisignKey& key);
 
 }  // namespace tess::self_update

@@ -1,5 +1,6 @@
 #include "self_update/release.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <vector>
 
@@ -7,16 +8,26 @@ namespace tess::self_update {
 
 namespace {
 
+constexpr std::size_t kLongestVersion = 64;
+
+bool is_suffix_character(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' || c == '-' ||
+         c == '+';
+}
+
 struct Version {
   std::vector<unsigned long> parts;
   bool pre_release = false;
 };
 
 std::optional<Version> parse_version(std::string_view text) {
+  if (text.size() > kLongestVersion) return std::nullopt;
   if (text.starts_with('v')) text.remove_prefix(1);
   Version version;
   const auto dash = text.find_first_of("-+");
   if (dash != std::string_view::npos) {
+    const std::string_view suffix = text.substr(dash + 1);
+    if (suffix.empty() || !std::ranges::all_of(suffix, is_suffix_character)) return std::nullopt;
     version.pre_release = text[dash] == '-';
     text = text.substr(0, dash);
   }
@@ -33,6 +44,8 @@ std::optional<Version> parse_version(std::string_view text) {
 }
 
 }  // namespace
+
+bool is_release_version(std::string_view text) { return parse_version(text).has_value(); }
 
 bool is_newer_version(std::string_view candidate, std::string_view current) {
   const auto a = parse_version(candidate);

@@ -24,6 +24,11 @@ struct ReleaseDescription {
   json::OrderedMap<ReleaseTarget> platforms;
 };
 
+// Whether `text` is a version the release rules read: dotted numbers, an optional leading "v", then
+// optionally a pre-release ("-beta.2") or build ("+linux") suffix of ASCII letters, digits, dots, dashes and
+// pluses; 64 characters at most.
+bool is_release_version(std::string_view text);
+
 // Whether `candidate` names a later release than `current`: dotted numbers compared part by part (a missing
 // part counts as 0, a leading "v" is ignored), a release after its pre-releases ("0.2.0-beta" < "0.2.0").
 // A text that is not such a version is never newer.

@@ -54,11 +54,16 @@ struct UpdateFile {
   }
 };
 
-// The signed comment ties the file to what the description offers: this platform's build at the offered
-// version. The description is not signed, so without this a genuine signature of an older build would
+// The release's signature, read with its signed claims before anything is downloaded: a signature that is
+// not the key's minisign text can never install, and neither can one whose comment names another file or
+// version. The comment ties the file to what the description offers (this platform's build at the offered
+// version): the description is not signed, so without it a genuine signature of an older build would
 // install that build under any version the description names.
-Status check_signed_claims(std::string_view comment, std::string_view platform, std::string_view version) {
-  const SignedClaims claims = read_signed_claims(comment);
+Result<MinisignSignature> read_release_signature(std::string_view signature_file, const MinisignKey& key,
+                                                 std::string_view platform, std::string_view version) {
+  auto signature = read_minisign_signature(signature_file, key);
+  if (!signature) return fail(signature.error());
+  const SignedClaims claims = read_signed_claims(signature->trusted_comment);
   if (claims.file != release_file_name(platform)) {
     return fail(invalid_data(fmt::format("update signature is for the file \"{}\", not {}", claims.file,
                                          release_file_name(platform))));
@@ -67,7 +72,7 @@ Status check_signed_claims(std::string_view comment, std::string_view platform, 
     return fail(invalid_data(
         fmt::format("update signature is for version \"{}\", not the offered {}", claims.version, version)));
   }
-  return {};
+  return signature;
 }
 
 }  // namespace
@@ -125,7 +130,8 @@ std::string download_event_json(const DownloadEvent& event) {
 
 Result<std::optional<PendingUpdate>> SelfUpdater::check(const net::NetContext& ctx) const {
   // A release this build could never install is not worth offering.
-  if (auto key = decode_minisign_key(settings_.public_key); !key) return fail(key.error());
+  auto key = decode_minisign_key(settings_.public_key);
+  if (!key) return fail(key.error());
   auto response = net::send(ctx, net::Request::get(settings_.endpoint));
   if (!response) return fail(response.error());
   if (response->status < 200 || response->status > 299) {
@@ -133,10 +139,16 @@ Result<std::optional<PendingUpdate>> SelfUpdater::check(const net::NetContext& c
   }
   auto release = json::parse<ReleaseDescription>(response->body);
   if (!release) return fail(release.error());
+  // Not quoted: the version is the page's to show, and this one may be anything.
+  if (!is_release_version(release->version)) return fail(invalid_data("the release's version is not a version"));
   if (!is_newer_version(release->version, settings_.current_version)) return std::nullopt;
   const auto target = release->platforms.find(settings_.platform);
   if (target == release->platforms.end()) {
     return fail(invalid_data(fmt::format("release {} has no build for {}", release->version, settings_.platform)));
+  }
+  if (auto signature = read_release_signature(target->second.signature, *key, settings_.platform, release->version);
+      !signature) {
+    return fail(signature.error());
   }
   auto raw = json::parse<json::Value>(response->body);
   if (!raw) return fail(raw.error());
@@ -151,6 +163,8 @@ Status SelfUpdater::download_and_install(const net::NetContext& ctx, const Pendi
   }
   auto key = decode_minisign_key(settings_.public_key);
   if (!key) return fail(key.error());
+  auto signature = read_release_signature(update.target.signature, *key, settings_.platform, update.version);
+  if (!signature) return fail(signature.error());
   UpdateFile file{settings_.executable.parent_path() / (settings_.executable.filename().native() + ".update")};
   std::error_code ec;
   std::filesystem::remove(file.path, ec);
@@ -170,9 +184,7 @@ Status SelfUpdater::download_and_install(const net::NetContext& ctx, const Pendi
   }
   events({DownloadEvent::Kind::Finished, std::nullopt, 0});
 
-  auto comment = verify_minisign(file.path, update.target.signature, *key);
-  if (!comment) return fail(comment.error());
-  if (auto claimed = check_signed_claims(*comment, settings_.platform, update.version); !claimed) return claimed;
+  if (auto verified = verify_minisign(file.path, *signature, *key); !verified) return verified;
   // The new build keeps the rights the player gave the old one (never a set-id bit), and is on the disk
   // before its name is: a power cut leaves the old launcher or the whole new one.
   const auto current = std::filesystem::status(settings_.executable, ec);

@@ -57,8 +57,9 @@ class SelfUpdater {
   explicit SelfUpdater(UpdaterSettings settings) : settings_(std::move(settings)) {}
 
   // The release when it is newer than the running one, none otherwise. `HttpStatus`/`Network` when the
-  // description cannot be fetched, `InvalidData` when it cannot be read or has no build for this platform,
-  // or when the build has no usable public key.
+  // description cannot be fetched, `InvalidData` when it cannot be read, its version is not a version, it
+  // has no build for this platform or one whose signature could not install it (not the key's minisign
+  // text, or signed for another file or version), or when the build has no usable public key.
   Result<std::optional<PendingUpdate>> check(const net::NetContext& ctx) const;
 
   // Downloads the release, checks its signature and replaces the executable, whose rights the new build

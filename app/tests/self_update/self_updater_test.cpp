@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sodium.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -8,6 +9,7 @@
 
 #include "self_update/minisign.hpp"
 #include "self_update/self_updater.hpp"
+#include "support/fake_catalog.hpp"
 #include "support/fake_http.hpp"
 #include "support/release_signer.hpp"
 #include "support/temp_dir.hpp"
@@ -23,6 +25,15 @@ std::string signed_as(const test::ReleaseSigner& signer, std::string_view conten
 std::string read_all(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::string unbase64(std::string_view text) {
+  std::string bytes(text.size(), '\0');
+  std::size_t length = 0;
+  sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(), text.size(), nullptr,
+                    &length, nullptr, sodium_base64_VARIANT_ORIGINAL);
+  bytes.resize(length);
+  return bytes;
 }
 
 void write_all(const std::filesystem::path& path, std::string_view content) {
@@ -63,12 +74,16 @@ TEST(ReleaseVersions, NewerIsDecidedPartByPart) {
   const Case cases[] = {{"0.1.17", "0.1.16", true},  {"0.1.16", "0.1.16", false}, {"0.1.9", "0.1.16", false},
                         {"0.2", "0.1.16", true},     {"v1.0.0", "0.9.9", true},   {"0.2.0", "0.2.0-beta", true},
                         {"0.2.0-beta", "0.2.0", false}, {"0.1.16.1", "0.1.16", true}, {"latest", "0.1.16", false},
-                        {"0.1.x", "0.1.16", false}};
+                        {"0.1.x", "0.1.16", false},     {"0.2.0+linux", "0.1.16", true}, {"9.9.9-\n", "0.1.16", false},
+                        {"9.9.9+a b", "0.1.16", false}, {"9.9.9-", "0.1.16", false}};
   for (const auto& c : cases) EXPECT_EQ(is_newer_version(c.candidate, c.current), c.newer) << c.candidate;
+  EXPECT_TRUE(is_release_version("v0.2.0-beta.2+build.7"));
+  EXPECT_TRUE(is_release_version("1." + std::string(62, '0')));
+  EXPECT_FALSE(is_release_version("1." + std::string(63, '0')));
 }
 
 TEST_F(SelfUpdaterTest, CheckOffersOnlyANewerRelease) {
-  publish("0.1.17", "sig");
+  publish("0.1.17", signed_as(signer, "new build", "0.1.17"));
   auto offered = updater().check(net::http_client());
   ASSERT_TRUE(offered) << core_error_display(offered.error());
   ASSERT_TRUE(*offered);
@@ -132,67 +147,88 @@ TEST_F(SelfUpdaterTest, SignedReleaseReplacesTheExecutableWithItsRightsAndReport
   EXPECT_EQ(download_event_json(events.back()), R"({"event":"Finished"})");
 }
 
-TEST_F(SelfUpdaterTest, ABadSignatureLeavesTheExecutableAlone) {
+// What the signature says can be checked before the download (up to a whole build): a signature that is
+// not the key's minisign text, or whose signed comment names another file or version, is never offered.
+// The description is not signed: a genuine signature of an older build, or of another platform's build,
+// offered under a newer version must not install.
+TEST_F(SelfUpdaterTest, ASignatureThatCannotInstallIsNeverOffered) {
   const test::ReleaseSigner stranger({9, 9, 9, 9, 9, 9, 9, 9});
-  const std::string comment = test::release_comment("tess-launcher-linux-x86_64", "0.1.17");
+  const std::string genuine = signed_as(signer, "old genuine build", "9.9.9");
+  const std::string genuine_file = unbase64(genuine);
   struct Case {
     std::string signature;
     std::string message;
   };
   const Case cases[] = {
-      {signed_as(signer, "another build", "0.1.17"), "invalid data: update signature does not match the file"},
-      {signed_as(stranger, "new build", "0.1.17"), "invalid data: update signature was made with another key"},
-      {signer.signature_setting("new build", comment, "timestamp:2\tfile:tess-launcher-linux-x86_64\tversion:0.1.17"),
+      {"not Base64!", "invalid data: update signature is not Base64"},
+      {test::base64("not a signature"), "invalid data: update signature is malformed"},
+      {test::base64(genuine_file + "one line more\n"), "invalid data: update signature is malformed"},
+      {test::base64("comment" + genuine_file.substr(genuine_file.find(':'))),
+       "invalid data: update signature is malformed"},
+      {signed_as(stranger, "old genuine build", "9.9.9"), "invalid data: update signature was made with another key"},
+      {signer.signature_setting("old genuine build", test::release_comment("tess-launcher-linux-x86_64", "0.1.10"),
+                                test::release_comment("tess-launcher-linux-x86_64", "9.9.9")),
        "invalid data: update signature has a forged trusted comment"},
-      {"bm90IGEgc2lnbmF0dXJl", "invalid data: update signature is malformed"},
-  };
-  server.serve("/release/tess-launcher", test::Reply::ok("new build"));
-  for (const auto& c : cases) {
-    publish("0.1.17", c.signature);
-    auto offered = updater().check(net::http_client());
-    ASSERT_TRUE(offered && *offered);
-    auto installed = updater().download_and_install(net::http_client(), **offered, [](const DownloadEvent&) {});
-    ASSERT_FALSE(installed);
-    EXPECT_EQ(core_error_display(installed.error()), c.message);
-    EXPECT_EQ(read_all(executable), "old build");
-    EXPECT_FALSE(std::filesystem::exists(executable.string() + ".update"));
-  }
-}
-
-// The description is not signed: a genuine signature of an older build, or of another platform's build,
-// offered under a newer version must not install.
-TEST_F(SelfUpdaterTest, TheSignedCommentMustNameThisPlatformsBuildAtTheOfferedVersion) {
-  struct Case {
-    std::string comment;
-    std::string message;
-  };
-  const Case cases[] = {
-      {test::release_comment("tess-launcher-linux-x86_64", "0.1.10"),
+      {signed_as(signer, "old genuine build", "0.1.10"),
        R"(invalid data: update signature is for version "0.1.10", not the offered 9.9.9)"},
-      {test::release_comment("tess-launcher-windows-x86_64", "9.9.9"),
+      {signer.signature_setting("old genuine build", test::release_comment("tess-launcher-windows-x86_64", "9.9.9")),
        R"(invalid data: update signature is for the file "tess-launcher-windows-x86_64", not tess-launcher-linux-x86_64)"},
-      {"timestamp:1767225600\tfile:tess-launcher-linux-x86_64",
+      {signer.signature_setting("old genuine build", "timestamp:1767225600\tfile:tess-launcher-linux-x86_64"),
        R"(invalid data: update signature is for version "", not the offered 9.9.9)"},
-      {"timestamp:1767225600 file:tess-launcher-linux-x86_64 version:9.9",
+      {signer.signature_setting("old genuine build",
+                                "timestamp:1767225600 file:tess-launcher-linux-x86_64 version:9.9"),
        R"(invalid data: update signature is for version "9.9", not the offered 9.9.9)"},
   };
   server.serve("/release/tess-launcher", test::Reply::ok("old genuine build"));
   for (const auto& c : cases) {
-    publish("9.9.9", signer.signature_setting("old genuine build", c.comment));
+    publish("9.9.9", c.signature);
     auto offered = updater().check(net::http_client());
-    ASSERT_TRUE(offered && *offered);
-    auto installed = updater().download_and_install(net::http_client(), **offered, [](const DownloadEvent&) {});
-    ASSERT_FALSE(installed) << c.comment;
+    ASSERT_FALSE(offered) << c.message;
+    EXPECT_EQ(core_error_display(offered.error()), c.message);
+
+    // An offer kept from before is checked again, still before any download.
+    const PendingUpdate kept{"9.9.9", "0.1.16", std::nullopt, std::nullopt, json::Value(),
+                             {server.url("/release/tess-launcher"), c.signature}};
+    auto installed = updater().download_and_install(net::http_client(), kept, [](const DownloadEvent&) {});
+    ASSERT_FALSE(installed);
     EXPECT_EQ(core_error_display(installed.error()), c.message);
-    EXPECT_EQ(read_all(executable), "old build");
   }
+  EXPECT_EQ(server.count("/release/tess-launcher"), 0u);
+  EXPECT_EQ(read_all(executable), "old build");
 
   // The same build signed for what it is installs when the running build is older.
-  publish("9.9.9", signed_as(signer, "old genuine build", "9.9.9"));
+  publish("9.9.9", genuine);
   auto offered = updater().check(net::http_client());
-  ASSERT_TRUE(offered && *offered);
+  ASSERT_TRUE(offered && *offered) << (offered ? "" : core_error_display(offered.error()));
   ASSERT_TRUE(updater().download_and_install(net::http_client(), **offered, [](const DownloadEvent&) {}));
   EXPECT_EQ(read_all(executable), "old genuine build");
+}
+
+// Only the download can tell a signature of other bytes.
+TEST_F(SelfUpdaterTest, ASignatureOfOtherBytesLeavesTheExecutableAlone) {
+  publish("0.1.17", signed_as(signer, "another build", "0.1.17"));
+  server.serve("/release/tess-launcher", test::Reply::ok("new build"));
+  auto offered = updater().check(net::http_client());
+  ASSERT_TRUE(offered && *offered);
+  auto installed = updater().download_and_install(net::http_client(), **offered, [](const DownloadEvent&) {});
+  ASSERT_FALSE(installed);
+  EXPECT_EQ(core_error_display(installed.error()), "invalid data: update signature does not match the file");
+  EXPECT_EQ(read_all(executable), "old build");
+  EXPECT_FALSE(std::filesystem::exists(executable.string() + ".update"));
+}
+
+// The version is what the page shows and what the release rules compare: a text of another form (a line
+// break, a suffix of 64 KiB) is refused, never offered as it stands.
+TEST_F(SelfUpdaterTest, AVersionOfAnotherFormIsRefused) {
+  for (const std::string& version : {std::string(R"(9.9.9\n)"), std::string(R"(9.9.9-beta\nforged)"),
+                                     "9.9.9+" + std::string(65'536, 'a'), std::string("9.9.9 ")}) {
+    server.serve("/v1/latest.json",
+                 test::Reply::json(R"({"version":")" + version + R"(","platforms":{"linux-x86_64":)"
+                                   R"({"url":"https://x.invalid/a","signature":"s"}}})"));
+    auto offered = updater().check(net::http_client());
+    ASSERT_FALSE(offered) << version.substr(0, 20);
+    EXPECT_EQ(core_error_display(offered.error()), "invalid data: the release's version is not a version");
+  }
 }
 
 TEST_F(SelfUpdaterTest, AReleaseNotNewerThanTheRunningOneIsNeverInstalled) {
