@@ -241,7 +241,8 @@ int run(std::vector<std::string> args, char** argv) {
   tess::shell::spawn_update_loop(app);
 
   const int exit_code = desktop.run();
-  // Quitting: a new start is answered by a new launcher from now on, whatever this one still has to end.
+  // Quitting: a new start is answered by a new launcher from now on, whatever this one still has to end
+  // (its sweeps leave the temporary files this process still writes: their names tell that it lives).
   instance->reset();
   if (!tess::shell::stop_work(app, std::chrono::steady_clock::now() + tess::shell::kStopDeadline)) {
     // Tasks in flight are abandoned with the process: what they use is never destroyed under them.

@@ -118,4 +118,9 @@ std::optional<std::uint64_t> own_size(const std::filesystem::path& path) {
   return static_cast<std::uint64_t>(st.st_size);
 }
 
+bool owned_by_this_user(const std::filesystem::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && st.st_uid == ::geteuid();
+}
+
 }  // namespace tess::platform

@@ -6,6 +6,7 @@
 
 #include "fs/read_file.hpp"
 #include "fs/write_atomic.hpp"
+#include "support/other_writer.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tess::fs {
@@ -63,8 +64,7 @@ TEST(DataDir, PreparingItMakesItPrivateAndRemovesInterruptedWrites) {
   stdfs::permissions(data, perms(0755));
   stdfs::permissions(data / "instances", perms(0755));
   stdfs::create_symlink(outside, data / "linked.json");
-  const std::string stale = "config.json.0123456789abcdef0123456789abcdef.part";
-  std::ofstream(data / stale) << "{";
+  const stdfs::path stale = test::leftover_of_killed_writer(data / "config.json");
   std::ofstream(data / "notes.part") << "kept";
 
   ASSERT_TRUE(prepare_data_dir(data));
@@ -73,7 +73,7 @@ TEST(DataDir, PreparingItMakesItPrivateAndRemovesInterruptedWrites) {
   EXPECT_EQ(mode_of(data / "secrets.bin"), owner_rw);
   EXPECT_EQ(mode_of(outside), perms(0644));  // reached through a link: not the launcher's to change
   EXPECT_EQ(mode_of(data / "instances"), perms(0755));  // unreachable for others through the data folder
-  EXPECT_FALSE(stdfs::exists(data / stale));
+  EXPECT_FALSE(stdfs::exists(stale));
   EXPECT_TRUE(stdfs::exists(data / "notes.part"));
 }
 

@@ -8,6 +8,7 @@
 #include "install/assets.hpp"
 #include "install/layout.hpp"
 #include "install/support.hpp"
+#include "support/other_writer.hpp"
 #include "support/page_cache.hpp"
 #include "support/temp_dir.hpp"
 
@@ -83,8 +84,7 @@ TEST(Assets, TheMarkersTemporaryFileThatAKilledRunLeftGoes) {
   Assets a;
   ASSERT_TRUE(a.ensure());
   const auto indexes = a.marker().parent_path();
-  const auto left = indexes / "17.complete.0123456789abcdef0123456789abcdef.part";
-  std::ofstream(left) << a.version().asset_index.sha1;
+  const auto left = tess::test::leftover_of_killed_writer(indexes / "17.complete");
   std::filesystem::remove(a.marker());
   ASSERT_TRUE(a.ensure());
   EXPECT_TRUE(std::filesystem::exists(a.marker()));

@@ -11,6 +11,7 @@
 #include "net/hash.hpp"
 #include "support/fake_http.hpp"
 #include "support/log_capture.hpp"
+#include "support/other_writer.hpp"
 #include "support/page_cache.hpp"
 #include "support/temp_dir.hpp"
 
@@ -77,18 +78,18 @@ TEST_F(Download, FetchesIntoNewFoldersAndLeavesNoTemporaryFile) {
 // folder the batch only checks stay, and so does one that a writer of this process holds.
 TEST_F(Download, AFolderWrittenInLosesTheTemporaryFilesOfKilledRuns) {
   server.serve("/abc", Reply::ok("abc"));
-  const std::string stale = "old.jar.0123456789abcdef0123456789abcdef.part";
-  write_file(dir / "fetched" / stale, "half");
-  write_file(dir / "checked" / stale, "half");
   write_file(dir / "checked" / "kept.txt", "abc");
+  fs::create_directories(dir / "fetched");
+  const fs::path stale_fetched = tess::test::leftover_of_killed_writer(dir / "fetched" / "old.jar");
+  const fs::path stale_checked = tess::test::leftover_of_killed_writer(dir / "checked" / "old.jar");
   const tess::fs::TemporaryName in_progress(dir / "fetched" / "other.jar");
   write_file(in_progress.path(), "being written");
   const DownloadItem items[] = {item("/abc", "checked/kept.txt", std::string(kAbcSha1)),
                                 item("/abc", "fetched/new.txt", std::string(kAbcSha1))};
   ASSERT_TRUE(download_all(ctx, items, [](const FilesProgress&) {}));
-  EXPECT_FALSE(fs::exists(dir / "fetched" / stale));
+  EXPECT_FALSE(fs::exists(stale_fetched));
   EXPECT_TRUE(fs::exists(in_progress.path()));
-  EXPECT_TRUE(fs::exists(dir / "checked" / stale));
+  EXPECT_TRUE(fs::exists(stale_checked));
   EXPECT_EQ(read(dir / "fetched" / "new.txt"), "abc");
 }
 
