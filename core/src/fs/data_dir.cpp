@@ -86,7 +86,7 @@ Status prepare_data_dir(const path& data) {
   std::error_code ec;
   std::filesystem::create_directories(data, ec);
   if (ec) return fail(io_error(data, ec));
-  keep_to_owner(data);
+  keep_folder_to_owner(data);
   std::filesystem::directory_iterator it(data, ec);
   for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
     std::error_code type_ec;

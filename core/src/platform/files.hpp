@@ -58,7 +58,8 @@ std::expected<std::string, int> read_whole_file(const std::filesystem::path& pat
 // The size of a directory entry itself: a symbolic link counts as the link, not what it points to.
 std::optional<std::uint64_t> own_size(const std::filesystem::path& path);
 
-// Whether a directory entry itself (a symbolic link as the link) belongs to the user this process runs as.
+// Whether the file or folder at `path` (the one a symbolic link leads to) belongs to the user this process
+// runs as.
 bool owned_by_this_user(const std::filesystem::path& path);
 
 }  // namespace tess::platform

@@ -120,7 +120,7 @@ std::optional<std::uint64_t> own_size(const std::filesystem::path& path) {
 
 bool owned_by_this_user(const std::filesystem::path& path) {
   struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 && st.st_uid == ::geteuid();
+  return ::stat(path.c_str(), &st) == 0 && st.st_uid == ::geteuid();
 }
 
 }  // namespace tess::platform

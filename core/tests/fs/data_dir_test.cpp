@@ -13,6 +13,11 @@ namespace tess::fs {
 namespace {
 
 namespace stdfs = std::filesystem;
+using stdfs::perms;
+
+constexpr perms owner_rw = perms::owner_read | perms::owner_write;
+
+perms mode_of(const stdfs::path& p) { return stdfs::symlink_status(p).permissions(); }
 
 platform::EnvLookup env_with(std::optional<std::string> home, std::optional<std::string> data_home) {
   return [=](std::string_view name) -> std::optional<std::string> {
@@ -45,9 +50,6 @@ TEST(DataDir, WorksUnderAFolderWhoseNameIsNotAscii) {
 
 TEST(DataDir, PreparingItMakesItPrivateAndRemovesInterruptedWrites) {
   test::TempDir tmp;
-  using stdfs::perms;
-  const perms owner_rw = perms::owner_read | perms::owner_write;
-  const auto mode_of = [](const stdfs::path& p) { return stdfs::symlink_status(p).permissions(); };
 
   const stdfs::path fresh = tmp / "new" / "TessLauncher";
   ASSERT_TRUE(prepare_data_dir(fresh));
@@ -75,6 +77,27 @@ TEST(DataDir, PreparingItMakesItPrivateAndRemovesInterruptedWrites) {
   EXPECT_EQ(mode_of(data / "instances"), perms(0755));  // unreachable for others through the data folder
   EXPECT_FALSE(stdfs::exists(stale));
   EXPECT_TRUE(stdfs::exists(data / "notes.part"));
+}
+
+// The data moved to another disk, with a link in its place, and a file there with another name elsewhere.
+TEST(DataDir, ALinkedDataFolderOfThePlayersIsClosedAndAHardLinkedFileKeepsItsRights) {
+  test::TempDir tmp;
+  const stdfs::path moved = tmp / "disque" / "TessLauncher";
+  const stdfs::path shared = tmp / "Documents" / "partage.txt";
+  stdfs::create_directories(moved / "instances");
+  stdfs::create_directories(shared.parent_path());
+  std::ofstream(shared) << "x";
+  stdfs::create_hard_link(shared, moved / "partage.txt");
+  std::ofstream(moved / "accounts.json") << "x";
+  for (const stdfs::path& file : {shared, moved / "accounts.json"}) stdfs::permissions(file, perms(0644));
+  stdfs::permissions(moved, perms(0755));
+  const stdfs::path data = tmp / "TessLauncher";
+  stdfs::create_directory_symlink(moved, data);
+
+  ASSERT_TRUE(prepare_data_dir(data));
+  EXPECT_EQ(mode_of(moved), perms::owner_all);
+  EXPECT_EQ(mode_of(moved / "accounts.json"), owner_rw);
+  EXPECT_EQ(mode_of(shared), perms(0644));
 }
 
 TEST(DataDir, AFileWhereTheDataFolderShouldBeIsAnError) {
