@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <vector>
 
 #include "fs/private_folder.hpp"
 #include "fs/read_file.hpp"
@@ -45,6 +46,38 @@ bool may_be_short_name_of(std::string_view name, std::string_view own) {
   const std::string_view own_extension = own.substr(own.rfind('.') + 1).substr(0, 3);
   return same_ignoring_ascii_case(name.substr(0, 2), own.substr(0, 2)) &&
          same_ignoring_ascii_case(name.substr(dot + 1), own_extension);
+}
+
+bool is_ascii(char c) { return static_cast<unsigned char>(c) < 0x80; }
+
+// The most ASCII characters that one other character may fold or decompose into ("ﬃ" is "ffi").
+constexpr std::size_t kLongestFolding = 3;
+
+// Whether `name`, which holds characters outside ASCII, may be `own` on a volume that folds them. File
+// systems fold those characters each its own way (ext4's case folding with its normalisation, which some
+// kernels let ignore zero-width code points; the upcase tables of exFAT and NTFS; vfat's code pages), so
+// no single folding is theirs: every such character here may stand for up to three ASCII characters, or
+// for none ("ſ" for "s", the Kelvin sign for "k", "ﬆ" for "st", a zero-width space for nothing), and the
+// ASCII characters must be there in their order, in either case.
+bool may_fold_to(std::string_view name, std::string_view own) {
+  // reached[j]: the characters of the name read so far may spell the first j characters of `own`.
+  std::vector<bool> reached(own.size() + 1, false);
+  reached[0] = true;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0) == 0x80) continue;  // the rest of a character already read
+    std::vector<bool> next(own.size() + 1, false);
+    for (std::size_t j = 0; j <= own.size(); ++j) {
+      if (!reached[j]) continue;
+      if (is_ascii(c)) {
+        if (j < own.size() && same_ignoring_ascii_case(own.substr(j, 1), std::string_view(&c, 1))) next[j + 1] = true;
+      } else {
+        for (std::size_t w = 0; w <= kLongestFolding && j + w <= own.size(); ++w) next[j + w] = true;
+      }
+    }
+    reached = std::move(next);
+  }
+  return reached[own.size()];
 }
 
 Result<path> under(const path& folder, std::string_view name, std::string_view what) {
@@ -151,8 +184,9 @@ bool is_instance_own_file(const path& relative) {
   if (normal.empty()) return false;
   const std::string first = normal.begin()->generic_string();
   const std::string_view name = as_windows_opens(first);
+  const bool folds = std::any_of(name.begin(), name.end(), [](char c) { return !is_ascii(c); });
   return std::any_of(kInstanceOwnFiles.begin(), kInstanceOwnFiles.end(), [&](std::string_view own) {
-    return same_ignoring_ascii_case(name, own) || may_be_short_name_of(name, own);
+    return folds ? may_fold_to(name, own) : same_ignoring_ascii_case(name, own) || may_be_short_name_of(name, own);
   });
 }
 

@@ -57,7 +57,8 @@ Result<path> mods_pending_file(const path& data, std::string_view mode_id);     
 
 // Whether a path relative to an instance folder names one of the four files above, or something below
 // such a name, in any spelling a file system may take for it: letters of either case, "." parts, trailing
-// dots and spaces (which Windows drops) and the short names Windows gives long ones (MODS~1.JSO).
+// dots and spaces (which Windows drops), the short names Windows gives long ones (MODS~1.JSO), and names
+// with characters outside ASCII that a volume's case folding may take for one ("mod\u017f.json").
 bool is_instance_own_file(const path& relative);
 
 // The Java executable of an installed runtime: the runtime's ".version" marker must hold something other

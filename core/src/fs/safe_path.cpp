@@ -34,8 +34,16 @@ Status check_path_component(std::string_view name, std::string_view what) {
   return fail(invalid_data(fmt::format("{} {:?} is not a plain file name", what, name)));
 }
 
-Result<std::filesystem::path> confined_join(const std::filesystem::path& root,
-                                            const std::filesystem::path& relative) {
+namespace {
+
+// A relative path walked down from its root, every link on the way followed.
+struct Walk {
+  std::filesystem::path normal;  // the path as given, without "." parts
+  std::filesystem::path base;    // the root, resolved
+  std::filesystem::path here;    // where the path leads, resolved
+};
+
+Result<Walk> walk_within(const std::filesystem::path& root, const std::filesystem::path& relative) {
   const std::string& text = relative.native();
   if (text.find('\0') != std::string::npos) return fail(unsafe(relative, "it holds a NUL character"));
   if (relative.has_root_path()) return fail(unsafe(relative, "absolute paths are not allowed"));
@@ -71,7 +79,23 @@ Result<std::filesystem::path> confined_join(const std::filesystem::path& root,
       }
     }
   }
-  return root / normal;
+  return Walk{normal, base, here};
+}
+
+}  // namespace
+
+Result<std::filesystem::path> confined_join(const std::filesystem::path& root,
+                                            const std::filesystem::path& relative) {
+  auto walk = walk_within(root, relative);
+  if (!walk) return fail(std::move(walk.error()));
+  return root / walk->normal;
+}
+
+Result<std::filesystem::path> confined_landing(const std::filesystem::path& root,
+                                               const std::filesystem::path& relative) {
+  auto walk = walk_within(root, relative);
+  if (!walk) return fail(std::move(walk.error()));
+  return walk->here.lexically_relative(walk->base);
 }
 
 }  // namespace tess::fs

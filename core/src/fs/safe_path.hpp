@@ -19,4 +19,9 @@ Status check_path_component(std::string_view name, std::string_view what);
 // `root` is fine). `Io` when a link on the way cannot be read.
 Result<std::filesystem::path> confined_join(const std::filesystem::path& root, const std::filesystem::path& relative);
 
+// Where `relative` lands inside `root` once the links met on the way are followed, relative to `root`
+// ("m/mods.json" with "m" a link to "." lands on "mods.json"); the failures of confined_join.
+Result<std::filesystem::path> confined_landing(const std::filesystem::path& root,
+                                               const std::filesystem::path& relative);
+
 }  // namespace tess::fs

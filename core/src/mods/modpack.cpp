@@ -86,6 +86,20 @@ Status unpack_entry(zip_file_t* file, const path& at, zip_uint64_t limit, const 
 
 CoreError unsafe_path(std::string_view text) { return error::Mods{fmt::format("unsafe path in modpack: {}", text)}; }
 
+// `what` ("modpack files", "modpack overrides") may not replace a file of the launcher's, named by `text`.
+CoreError replaces_own_file(std::string_view what, std::string_view text) {
+  return error::Mods{fmt::format("{} may not replace the launcher's own file: {}", what, text)};
+}
+
+// The instance's file at `relative`, unless the links on the way land it on one of the launcher's own.
+Result<path> join_beside_own_files(const path& instance, const path& relative, std::string_view what,
+                                   std::string_view text) {
+  auto lands = fs::confined_landing(instance, relative);
+  if (!lands) return fail(std::move(lands.error()));
+  if (fs::is_instance_own_file(*lands)) return fail(replaces_own_file(what, text));
+  return fs::confined_join(instance, relative);
+}
+
 struct OverrideEntry {
   zip_uint64_t index;
   std::string_view name;  // owned by the open archive
@@ -214,10 +228,14 @@ Result<path> safe_relative_path(std::string_view text) {
 
 Result<path> managed_relative_path(std::string_view text) {
   auto relative = safe_relative_path(text);
-  if (relative && fs::is_instance_own_file(*relative)) {
-    return fail(error::Mods{fmt::format("modpack files may not replace the launcher's own file: {}", text)});
-  }
+  if (relative && fs::is_instance_own_file(*relative)) return fail(replaces_own_file("modpack files", text));
   return relative;
+}
+
+Result<path> managed_file(const path& instance, std::string_view text) {
+  auto relative = managed_relative_path(text);
+  if (!relative) return fail(std::move(relative.error()));
+  return join_beside_own_files(instance, *relative, "modpack files", text);
 }
 
 Status check_pack_paths(const PackIndex& index) {
@@ -258,9 +276,7 @@ Result<std::size_t> extract_pack_overrides(const path& archive, const path& inst
       if (name.ends_with('/') || name.ends_with('\\') || !name.starts_with(prefix)) continue;
       auto relative = safe_relative_path(name.substr(prefix.size()));
       if (!relative) return fail(std::move(relative.error()));
-      if (fs::is_instance_own_file(*relative)) {
-        return fail(error::Mods{fmt::format("modpack overrides may not replace the launcher's own file: {}", name)});
-      }
+      if (fs::is_instance_own_file(*relative)) return fail(replaces_own_file("modpack overrides", name));
       OverrideEntry entry{i, name, std::move(*relative), declared_sizes(z, i)};
       if (entry.declared.size > override_allowance(entry.declared)) return fail(override_too_large(entry));
       declared_total += entry.declared.size;
@@ -271,7 +287,7 @@ Result<std::size_t> extract_pack_overrides(const path& archive, const path& inst
   std::size_t written = 0;
   zip_uint64_t unpacked_total = 0;
   for (const auto& entry : entries) {
-    auto target = fs::confined_join(instance_dir, entry.relative);
+    auto target = join_beside_own_files(instance_dir, entry.relative, "modpack overrides", entry.name);
     if (!target) return fail(std::move(target.error()));
     ZipFile file(zip_fopen_index(z, entry.index, 0));
     if (!file) return fail(error::Mods{fmt::format("unreadable modpack entry: {}", archive_message(z))});

@@ -72,6 +72,10 @@ Result<path> safe_relative_path(std::string_view text);
 Result<path> managed_relative_path(std::string_view text);
 // Every file path of the index passes managed_relative_path.
 Status check_pack_paths(const PackIndex& index);
+// The file that a managed path names in the instance: managed_relative_path joined through confined_join,
+// and refused as well when the links on the way land it on one of the launcher's own files ("m/mods.json"
+// with "m" a link to the instance itself).
+Result<path> managed_file(const path& instance, std::string_view text);
 
 // The project id of a Modrinth download address (".../data/<id>/..."): 1 to 32 ASCII letters and digits.
 std::optional<std::string> project_id_from_url(std::string_view url);

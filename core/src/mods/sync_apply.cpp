@@ -6,7 +6,6 @@
 #include <set>
 
 #include "fs/data_dir.hpp"
-#include "fs/safe_path.hpp"
 #include "log/log.hpp"
 #include "mods/mods_files.hpp"
 #include "mods/modpack.hpp"
@@ -21,13 +20,6 @@ namespace {
 constexpr std::string_view kTarget = "tess_core::mods";
 
 using std::filesystem::path;
-
-// The file of a managed path, inside the instance and none of the launcher's own whatever the path says.
-Result<path> managed_file(const path& instance, const std::string& relative) {
-  auto checked = managed_relative_path(relative);
-  if (!checked) return fail(checked.error());
-  return fs::confined_join(instance, *checked);
-}
 
 // The previous lock's entries whose paths the synchronisation may manage; the others are warned about and
 // left alone.

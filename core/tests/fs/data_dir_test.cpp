@@ -140,12 +140,16 @@ TEST(DataDir, LayoutPaths) {
 TEST(DataDir, TheInstancesOwnFilesAreKnownInAnySpelling) {
   for (std::string_view own : {"mods.json", "MODS.JSON", "./Instance.Json", "mods.lock.json.", "mods.pending ",
                                "mods.json. . .", "mods.json/x.txt", "MODS~1.JSO", "mods~12.jso.", "MO1A2B~1.JSO",
-                               "INSTAN~1.JSO", "MODSLO~1.JSO", "MODS~2.PEN"}) {
+                               "INSTAN~1.JSO", "MODSLO~1.JSO", "MODS~2.PEN",
+                               // Letters outside ASCII that a volume's case folding takes for ASCII ones.
+                               "mod\u017f.json", "mods.loc\u212a.json", "\u0131nstance.json", "in\ufb06ance.json",
+                               "mods\u200b.json", "MOD\u017f.JSON. ", "\ufeffmods.pending"}) {
     EXPECT_TRUE(is_instance_own_file(own)) << own;
   }
   for (std::string_view other : {"config/mods.json", "mods/mods.json", "mods", "options.txt", "mods.json.bak",
                                  ".mods.json", "mods_json", "MODS~1.TXT", "CONFIG~1.JSO", "MODS~X.JSO", "MODSPENDIN~1.PEN",
-                                 "MODS~.JSO"}) {
+                                 "MODS~.JSO", "r\u00e9sum\u00e9.txt", "mod\u00e8les", "\u00e9crans.json",
+                                 "config/mod\u017f.json"}) {
     EXPECT_FALSE(is_instance_own_file(other)) << other;
   }
 }

@@ -233,6 +233,21 @@ TEST(Modpack, OverridesNamingTheLaunchersOwnFilesRefuseThePack) {
   EXPECT_EQ(read_file(instance / "config" / "mods.json"), "{}");
 }
 
+// Nor may they reach those files through a link inside the instance to the instance itself.
+TEST(Modpack, AnOverrideThatALinkLandsOnTheLaunchersOwnFileRefusesThePack) {
+  tess::test::TempDir dir;
+  const auto instance = dir / "instances" / "survie";
+  write_file(instance / "mods.json", "mine");
+  std::filesystem::create_directory_symlink(".", instance / "m");
+  write_file(dir / "p.mrpack", zip_bytes({{"modrinth.index.json", index_json({})},
+                                          {"overrides/m/mods.json", "hostile"}}));
+  auto written = extract_pack_overrides(dir / "p.mrpack", instance);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(core_error_display(written.error()),
+            "mods error: modpack overrides may not replace the launcher's own file: overrides/m/mods.json");
+  EXPECT_EQ(read_file(instance / "mods.json"), "mine");
+}
+
 // A small archive may not unpack into a huge index or huge files, whatever sizes it declares; what it
 // refuses before unpacking leaves the instance as it was.
 TEST(Modpack, ArchiveBombsAreRefused) {
@@ -335,7 +350,7 @@ TEST(Modpack, APackWhoseIndexNamesAnUnsafePathIsRefused) {
 // before anything is placed, whatever the spelling.
 TEST(Modpack, APackWhoseFilesNameTheLaunchersOwnFilesIsRefused) {
   for (std::string own : {"mods.json", "./MODS.JSON", "instance.json.", "mods.lock.json ", "mods.pending/x",
-                          "MODS~1.JSO"}) {
+                          "MODS~1.JSO", "mod\u017f.json", "mods.loc\u212a.json", "\u0131nstance.json"}) {
     SCOPED_TRACE(own);
     ModsRig rig;
     publish(rig, {{"r1", "release", "2024-06-01T10:00:00Z",

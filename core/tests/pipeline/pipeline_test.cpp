@@ -215,6 +215,23 @@ TEST(InstallPipeline, APackOrLockNamingTheLaunchersOwnFilesNeverReplacesOrDelete
   EXPECT_EQ(rig.lock()->pack->version_id, "pk100");
 }
 
+// A link inside the instance to the instance itself ("m" to ".") would carry a pack file "m/mods.json" onto
+// the player's mod list: where the path lands is what counts.
+TEST(InstallPipeline, APackFileThatALinkLandsOnTheLaunchersOwnFileIsRefused) {
+  NetworkRig rig;
+  rig.write_player_mods();
+  ASSERT_TRUE(rig.install());
+  const std::string player_mods = install::test::read_file(rig.instance() / "mods.json");
+  std::filesystem::create_directory_symlink(".", rig.instance() / "m");
+  rig.net.publish_pack({"pk666", "6.6.6", "2024-08-01T00:00:00Z", {{"m/mods.json", "", "{\"schema\":1,\"mods\":[]}"}}, {}});
+
+  auto installed = rig.install();
+  ASSERT_FALSE(installed);
+  EXPECT_EQ(core_error_display(installed.error()),
+            "mods error: modpack files may not replace the launcher's own file: m/mods.json");
+  EXPECT_EQ(install::test::read_file(rig.instance() / "mods.json"), player_mods);
+}
+
 TEST(InstallPipeline, ModrinthDownOnAFirstInstallFailsAndWritesNothingInTheInstance) {
   NetworkRig rig;
   rig.net.take_modrinth_down();
