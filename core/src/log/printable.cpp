@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <utility>
 
 #include "json/detail/utf8.hpp"
 
@@ -11,9 +13,24 @@ namespace tess::log {
 
 namespace {
 
+// The format characters (Unicode's category Cf, as of Unicode 15.1): invisible, they can make a value read
+// as another. Among them the marks that reorder text (bidirectional marks, embeddings, overrides and
+// isolates), the zero-width spaces and joiners, the byte order mark and the tags.
+constexpr std::array<std::pair<char32_t, char32_t>, 21> kFormatCharacters{{
+    {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},   {0x070F, 0x070F},
+    {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},   {0x200B, 0x200F},   {0x202A, 0x202E},
+    {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD},
+    {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+    {0xE0020, 0xE007F},
+}};
+
+bool is_format_character(char32_t c) {
+  return std::any_of(kFormatCharacters.begin(), kFormatCharacters.end(),
+                     [c](const auto& range) { return c >= range.first && c <= range.second; });
+}
+
 bool reorders_or_breaks(char32_t c) {
-  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || (c >= 0x202A && c <= 0x202E) ||
-         (c >= 0x2066 && c <= 0x2069);
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || is_format_character(c);
 }
 
 std::string escape_of(char32_t c) {

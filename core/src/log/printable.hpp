@@ -9,8 +9,9 @@
 
 namespace tess::log {
 
-// Control characters (C0, DEL, C1), the line and paragraph separators and the marks that reorder text
-// (bidirectional embeddings, overrides and isolates) are written as escapes: "\n", "\r", "\t", else
+// Control characters (C0, DEL, C1), the line and paragraph separators and the format characters (marks
+// that reorder text, zero-width spaces and joiners, tags: all of Unicode's category Cf, which a reader
+// never sees) are written as escapes: "\n", "\r", "\t", else
 // "\u{1b}"; a backslash is doubled, so no escape can be taken for text that was there; a byte that is not
 // part of UTF-8 is written "\x9b". Past `cap` bytes of that form the text is cut before the escape or
 // character that would pass it, and " … (N more bytes)" says how much of the text was left out.

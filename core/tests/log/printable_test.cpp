@@ -21,6 +21,10 @@ TEST(PrintableRecord, EscapesWhatCouldBreakOrReorderALine) {
       {"c1 \xc2\x85 \xc2\x9b", "c1 \\u{85} \\u{9b}"},
       {"sep \u2028 \u2029", "sep \\u{2028} \\u{2029}"},
       {"bidi \u202egnp.exe\u202c \u2066x\u2069", "bidi \\u{202e}gnp.exe\\u{202c} \\u{2066}x\\u{2069}"},
+      // Format characters, which a reader never sees: the value must not read as another.
+      {"mark \u200fx\u200e zero\u200bwidth jo\u200din\u2060er \ufeffbom soft\u00adhyphen",
+       "mark \\u{200f}x\\u{200e} zero\\u{200b}width jo\\u{200d}in\\u{2060}er \\u{feff}bom soft\\u{ad}hyphen"},
+      {"tags Testeur\U000E0041\U000E007F \u0600\u061c\U0001343F", "tags Testeur\\u{e0041}\\u{e007f} \\u{600}\\u{61c}\\u{1343f}"},
       {"C:\\path\\n", "C:\\\\path\\\\n"},
       {"bad \x9b byte \xe2\x82 cut \xed\xa0\x80 surrogate",
        "bad \\x9b byte \\xe2\\x82 cut \\xed\\xa0\\x80 surrogate"},
