@@ -159,6 +159,8 @@ def case_bridge(root, binary):
             expect(left == 'app://localhost/index.html', f'after {way}: {left}')
         expect(Elsewhere.ran == [], f'the page off the list ran: {Elsewhere.ran}')
         expect(app.post('test_echo').get('ok'), 'the bridge after the refusals')
+        app.script(f'document.querySelectorAll(\'a[href^="{away}"], iframe:not([src])\').forEach((e) => e.remove());')
+        app.screenshot(output_folder('bridge'), 'after-refused-navigations')
         elsewhere.shutdown()
 
         # A frame inside the page has its own, unwrapped handler: its calls carry no token.
