@@ -1,8 +1,8 @@
 #pragma once
 // The player's changes to a mode's mods.json: adding a Modrinth project with the dependencies it needs,
 // pinning a mod to the newest or to a chosen compatible version, and removing a mod with the dependencies
-// that were there only for it. Each holds the mode's mods.json lock from its read to its write; the
-// synchronisation that makes the mods folder follow is the caller's next step.
+// that were there only for it. Each holds the mode's mods.json lock from its read to its write, and never
+// while it asks Modrinth; the synchronisation that makes the mods folder follow is the caller's next step.
 
 #include <string>
 #include <string_view>

@@ -35,26 +35,57 @@ std::vector<std::string> unmanaged_names(const path& mods_dir, const std::set<st
   return names;
 }
 
-// Asks Modrinth once for every entry not checked yet; true when the entries changed and need saving.
-bool fill_metadata(const ModrinthClient& client, std::vector<PlayerMod>& mods) {
+// In file order.
+std::vector<std::string> unchecked_projects(const std::vector<PlayerMod>& mods) {
   std::vector<std::string> unchecked;
   for (const auto& mod : mods) {
     if (!mod.metadata_checked) unchecked.push_back(mod.project);
   }
-  if (unchecked.empty()) return false;
-  auto metas = projects_by_ids(client, unchecked);
-  if (!metas) return false;
+  return unchecked;
+}
+
+// Writes what Modrinth said of the `asked` projects into their entries not checked yet; true when an entry
+// changed.
+bool apply_metadata(const std::set<std::string>& asked, const std::vector<ProjectMeta>& metas,
+                    std::vector<PlayerMod>& mods) {
+  bool changed = false;
   for (auto& mod : mods) {
-    if (mod.metadata_checked) continue;
+    if (mod.metadata_checked || !asked.contains(mod.project)) continue;
+    changed = true;
     mod.metadata_checked = true;
-    auto meta = std::find_if(metas->begin(), metas->end(), [&](const ProjectMeta& m) { return m.id == mod.project; });
-    if (meta == metas->end()) continue;
+    auto meta =
+        std::find_if(metas.begin(), metas.end(), [&](const ProjectMeta& m) { return m.id == mod.project; });
+    if (meta == metas.end()) continue;
     mod.slug = meta->slug;
     mod.name = meta->title;
     mod.description = meta->description;
     mod.icon_url = meta->icon_url;
   }
-  return true;
+  return changed;
+}
+
+// mods.json with the metadata of its entries not checked yet, asked of Modrinth in one request (a failed
+// one leaves them unchecked). Modrinth is asked with no lock held; its answer is then written into the file
+// as it is by that time, under the mode's mods.json lock, so a change made meanwhile stays.
+Result<std::vector<PlayerMod>> mods_with_metadata(launcher::Launcher& launcher, const ModrinthClient& client,
+                                                  std::string_view mode_id) {
+  const path& data = launcher.data_dir();
+  auto loaded = load_player_mods(data, mode_id);
+  if (!loaded) return fail(std::move(loaded.error()));
+  const std::vector<std::string> ids = unchecked_projects(loaded->mods);
+  if (ids.empty()) return std::move(loaded->mods);
+  auto metas = projects_by_ids(client, ids);
+  if (!metas) return std::move(loaded->mods);
+
+  auto file_lock = launcher.mods_file_lock(mode_id);
+  std::lock_guard guard(*file_lock);
+  auto current = load_player_mods(data, mode_id);
+  if (!current) return fail(std::move(current.error()));
+  if (apply_metadata({ids.begin(), ids.end()}, *metas, current->mods)) {
+    if (auto saved = save_player_mods(data, mode_id, current->mods); !saved)
+      return fail(std::move(saved.error()));
+  }
+  return std::move(current->mods);
 }
 
 }  // namespace
@@ -107,18 +138,9 @@ Result<ModsOverviewData> mods_overview(launcher::Launcher& launcher, const Modri
   }
   if (auto mods_dir = fs::instance_mods_dir(data, mode_id)) overview.manual = unmanaged_names(*mods_dir, known_paths);
 
-  std::vector<PlayerMod> mods;
-  {
-    auto file_lock = launcher.mods_file_lock(mode_id);
-    std::lock_guard guard(*file_lock);
-    auto loaded = load_player_mods(data, mode_id);
-    if (!loaded) return fail(std::move(loaded.error()));
-    mods = std::move(loaded->mods);
-    if (fill_metadata(client, mods)) {
-      if (auto saved = save_player_mods(data, mode_id, mods); !saved) return fail(std::move(saved.error()));
-    }
-  }
-  for (auto& mod : mods) {
+  auto mods = mods_with_metadata(launcher, client, mode_id);
+  if (!mods) return fail(std::move(mods.error()));
+  for (auto& mod : *mods) {
     InstalledMod view{mod, player_mod_display_name(mod), stale.contains(mod.project),
                       pack_projects->contains(mod.project)};
     overview.installed.push_back(std::move(view));

@@ -61,7 +61,8 @@ ProjectState project_state(const std::string& project, const std::set<std::strin
                            const std::set<std::string>& player_projects);
 
 // Fills missing metadata through one projects request (its failure is ignored and the entries stay
-// unchecked) and saves mods.json under the mode's mods.json lock; the save's failure is returned.
+// unchecked) and saves mods.json under the mode's mods.json lock, which is not held while Modrinth is asked;
+// the save's failure is returned.
 Result<ModsOverviewData> mods_overview(launcher::Launcher& launcher, const ModrinthClient& client,
                                        std::string_view mode_id);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "json/json.hpp"
 #include "mods/mods_files.hpp"
 #include "support.hpp"
 
@@ -89,6 +90,38 @@ TEST(InstallPlayerMod, NothingToAddUnlessADependencyIsAskedForByName) {
   ASSERT_FALSE(unreachable);
   EXPECT_EQ(error_code(unreachable.error()), std::string("network")) << core_error_display(unreachable.error());
   EXPECT_EQ(read_file(rig.mods_json), before);
+}
+
+// Modrinth is asked with the mods.json lock free, so the player may change the file meanwhile (here in the
+// middle of the request): the install is then planned again on the file as it now is, without asking
+// Modrinth again for what it told already, and both changes are kept.
+TEST(InstallPlayerMod, AChangeMadeWhileModrinthAnswersIsKept) {
+  ChangesRig rig;
+  rig.publish("A", "a1", "2024-01-01");
+  const json::Value x = rig.modrinth.add_version({"X", "x1", "x1-number", "release", "2024-01-01", {std::string(kGame)},
+                                                  {"fabric"}, "x1.jar", "x1"});
+  rig.save({entry("A")});
+  bool lock_was_free = false;
+  rig.modrinth.api().serve_with("/v2/project/X/version", [&](const tess::test::RecordedRequest&) {
+    auto lock = rig.launcher->mods_file_lock(kMode);
+    if (lock->try_lock()) {
+      lock_was_free = true;
+      lock->unlock();
+      EXPECT_TRUE(set_player_mod_enabled(*rig.launcher, kMode, "A", false));
+    }
+    return tess::test::Reply::json("[" + json::write_compact(x) + "]");
+  });
+
+  auto outcome = rig.install("X");
+  ASSERT_TRUE(outcome) << core_error_display(outcome.error());
+  EXPECT_TRUE(lock_was_free);
+  EXPECT_EQ(outcome->adds, std::vector<std::string>{"X"});
+  const auto mods = rig.saved();
+  ASSERT_EQ(mods.size(), 2u);
+  EXPECT_EQ(mods[0].project, "A");
+  EXPECT_FALSE(mods[0].enabled);
+  EXPECT_EQ(mods[1].project, "X");
+  EXPECT_EQ(rig.modrinth.api().count("/v2/project/X/version"), 1u);
 }
 
 TEST(PinPlayerMod, UpdateAndSetVersionTakeOnlyCompatibleVersions) {

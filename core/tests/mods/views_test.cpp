@@ -128,6 +128,36 @@ TEST(ModsOverview, FillsMissingMetadataOnceAndKeepsTheStoredValuesWhenModrinthFa
   EXPECT_EQ(read_file(rig.instance / "mods.json"), saved);
 }
 
+// Modrinth is asked for the metadata with the mods.json lock free, so the player may change the file
+// meanwhile (here in the middle of the request): the answer goes into the file as it then is, a mod removed
+// meanwhile stays removed, and one added meanwhile waits for the next overview.
+TEST(ModsOverview, AChangeMadeWhileModrinthAnswersIsKept) {
+  ViewsRig rig;
+  rig.save_mods({player("AANobbMI", "AANobbMI", "", false), player("GONE", "GONE", "", false)});
+  bool lock_was_free = false;
+  rig.modrinth.api().serve_with("/v2/projects", [&](const tess::test::RecordedRequest&) {
+    auto lock = rig.launcher->mods_file_lock(kMode);
+    if (lock->try_lock()) {
+      lock_was_free = true;
+      EXPECT_TRUE(save_player_mods(rig.data, kMode, {player("AANobbMI", "AANobbMI", "", false), player("NEW", "NEW", "", false)}));
+      lock->unlock();
+    }
+    return tess::test::Reply::json(R"([{"id":"AANobbMI","slug":"sodium","title":"Sodium","description":"fast"},)"
+                                   R"({"id":"GONE","slug":"gone","title":"Gone"}])");
+  });
+
+  auto overview = mods_overview(*rig.launcher, rig.client(), kMode);
+  ASSERT_TRUE(overview) << core_error_display(overview.error());
+  EXPECT_TRUE(lock_was_free);
+  const std::vector<PlayerMod> expected = {
+      PlayerMod{"AANobbMI", "sodium", "Sodium", "fast", std::nullopt, "v1", true, true, {}, true},
+      player("NEW", "NEW", "", false)};
+  EXPECT_EQ(load_player_mods(rig.data, kMode)->mods, expected);
+  ASSERT_EQ(overview->installed.size(), 2u);
+  EXPECT_EQ(overview->installed[0].mod, expected[0]);
+  EXPECT_EQ(overview->installed[1].mod, expected[1]);
+}
+
 TEST(ModsSearch, MarksEachHitThePackFirst) {
   ViewsRig rig;
   ModsLock lock{1, "1.21.1", {"fabric", "0.16.9"}, std::nullopt, {}, {}};
