@@ -18,7 +18,7 @@ struct HashedSource {
   std::vector<mods::ModJar> jars;
 };
 
-// Listing and hashing read every jar: file work for the blocking pool.
+// Listing and hashing read every jar: file work, done on the command's own thread of the blocking pool.
 std::vector<HashedSource> hashed_sources(const launcher::Launcher& launcher, const std::string& mode_id) {
   std::vector<HashedSource> sources;
   for (mods::ModImportFolder& folder :
@@ -53,9 +53,7 @@ std::expected<std::vector<ModImportSource>, CommandError> mods_import_sources(Ap
   auto mode = find_mode_for_mods(launcher, mode_id);
   if (!mode) return std::unexpected(mode.error());
 
-  auto listed = app.runtime.blocking().spawn([&launcher, mode_id] { return hashed_sources(launcher, mode_id); }).join();
-  if (!listed) return std::unexpected(command_error("internal", listed.error().message));
-  const std::vector<HashedSource>& sources = *listed;
+  const std::vector<HashedSource> sources = hashed_sources(launcher, mode_id);
 
   std::set<std::string> unique_hashes;
   for (const HashedSource& source : sources) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <future>
+#include <latch>
+#include <memory>
 
 #include "mods_rig.hpp"
 #include "support/fake_vendor.hpp"
@@ -81,6 +84,27 @@ TEST_F(ModsImport, AModrinthFailureRejectsTheCommand) {
   m.modrinth.api().serve("/v2/version_files/update", test::Reply::status_only(404));
   const std::string answer = m.rig.call("mods_import_sources", R"({"modeId":"alpha"})");
   EXPECT_TRUE(answer.starts_with(R"({"err":{"code":"not_found","message":"HTTP 404 for )")) << answer;
+}
+
+// The command hashes the jars on its own thread: it waits on no other job of the blocking pool, so it
+// answers even while every other thread of that pool is taken.
+TEST_F(ModsImport, AnswersWhileEveryOtherBlockingThreadIsTaken) {
+  write_bytes(home / ".minecraft" / "mods" / "a.jar", "a");
+  auto let_go = std::make_shared<std::promise<void>>();
+  std::shared_future<void> held = let_go->get_future().share();
+  struct LetGo {
+    std::shared_ptr<std::promise<void>> promise;
+    ~LetGo() { promise->set_value(); }
+  } release{let_go};
+  std::latch taken(static_cast<std::ptrdiff_t>(rt::kBlockingPoolThreads - 1));
+  for (std::size_t i = 0; i + 1 < rt::kBlockingPoolThreads; ++i) {
+    m.rig.runtime->blocking().post([held, &taken] {
+      taken.count_down();
+      held.wait();
+    });
+  }
+  taken.wait();
+  EXPECT_EQ(m.rig.call("mods_import_sources", R"({"modeId":"alpha"})").rfind(R"({"ok":[{"launcher":"Minecraft",)", 0), 0u);
 }
 
 }  // namespace
