@@ -111,7 +111,7 @@ class Launcher {
   ModeLocks instance_locks_;
   ModeLocks mods_file_locks_;
   ModeCounters pending_marks_;
-  mods::RequestLimiter modrinth_limiter_{mods::kModrinthPermits};
+  mods::RequestLimiter modrinth_limiter_{mods::kModrinthPermits, mods::kModrinthPageReadPermits};
   std::mutex install_token_lock_;
   rt::CancelToken install_token_;  // a child of the shutdown token
 };

@@ -40,7 +40,7 @@ struct OkBody {
 Result<OkBody> modrinth_exchange(const ModrinthClient& client, const net::Request& prepared) {
   RequestLimiter::Permit permit;
   if (client.limiter != nullptr) {
-    auto granted = client.limiter->acquire(client.net.cancel);
+    auto granted = client.limiter->acquire(client.net.cancel, client.priority);
     if (!granted) return fail(std::move(granted.error()));
     permit = std::move(*granted);
   }
@@ -84,6 +84,12 @@ ModrinthClient modrinth_client(launcher::Launcher& launcher) { return modrinth_c
 
 ModrinthClient modrinth_client(launcher::Launcher& launcher, net::NetContext net) {
   return ModrinthClient{launcher.endpoints().modrinth_api_base, std::move(net), &launcher.modrinth_limiter()};
+}
+
+ModrinthClient modrinth_read_client(launcher::Launcher& launcher, const rt::CancelToken& cancel) {
+  ModrinthClient client = modrinth_client(launcher, net::NetContext{launcher.net().client, cancel});
+  client.priority = RequestLimiter::Priority::PageRead;
+  return client;
 }
 
 Result<std::vector<ProjectVersion>> project_versions(const ModrinthClient& client, std::string_view project,

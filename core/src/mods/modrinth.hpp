@@ -35,6 +35,7 @@ struct ModrinthClient {
   std::string api_base;  // ".../v2", without a trailing "/"
   net::NetContext net;   // the shared client; its token ends a call at once (the client watches nothing else)
   RequestLimiter* limiter = nullptr;
+  RequestLimiter::Priority priority = RequestLimiter::Priority::Install;
   // The length of one second of a Retry-After wait; only tests shorten it.
   std::chrono::milliseconds retry_after_unit{1000};
 };
@@ -43,6 +44,9 @@ struct ModrinthClient {
 // (by default the launcher's own, which nothing cancels).
 ModrinthClient modrinth_client(launcher::Launcher& launcher);
 ModrinthClient modrinth_client(launcher::Launcher& launcher, net::NetContext net);
+// A client for the page's reads, racing `cancel`: their requests wait behind those of installs, plays and
+// changes, and never take the last permit.
+ModrinthClient modrinth_read_client(launcher::Launcher& launcher, const rt::CancelToken& cancel);
 
 // Every version of the project for that game version and loader, newest `date_published` first.
 Result<std::vector<ProjectVersion>> project_versions(const ModrinthClient& client, std::string_view project,
