@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <latch>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "rt/cancel.hpp"
+#include "rt/lane.hpp"
 #include "rt/pool.hpp"
 #include "rt/watch.hpp"
 
@@ -189,6 +194,71 @@ TEST(ThreadPool, AWaitForATaskCanBeCancelled) {
   EXPECT_FALSE(slow.wait(waiter));
   release.cancel();
   EXPECT_TRUE(slow.wait(CancelToken{}));
+}
+
+// Posts to the lane a job that keeps its place until `release` is cancelled; returns once it runs.
+void hold(Lane& lane, const CancelToken& release) {
+  auto running = std::make_shared<std::promise<void>>();
+  auto started = running->get_future();
+  lane.post([running, release] {
+    running->set_value();
+    release.sleep_for(1h);
+  }, CancelToken{});
+  started.wait();
+}
+
+// Beyond its count, a lane's jobs wait in its queue and not on a thread: while its one job is held, the
+// pool's other thread still runs other work at once. The waiting jobs then run one after the other, in the
+// order they came.
+TEST(Lane, WaitingJobsHoldNoThreadAndRunInTheOrderTheyCame) {
+  ThreadPool pool(2);
+  Lane lane(pool, 1);
+  CancelToken release;
+  hold(lane, release);
+  std::mutex order_lock;
+  std::vector<int> order;
+  std::latch all_ran(10);
+  for (int i = 0; i < 10; ++i) {
+    lane.post([&, i] {
+      std::lock_guard lock(order_lock);
+      order.push_back(i);
+      all_ran.count_down();
+    }, CancelToken{});
+  }
+  EXPECT_EQ(lane.running(), 1u);
+  EXPECT_EQ(lane.waiting(), 10u);
+  EXPECT_EQ(pool.spawn([] { return 7; }).join(), 7);
+
+  release.cancel();
+  all_ran.wait();
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+// A waiting job whose token is cancelled goes to the pool at once when the lane is told, the others keep
+// their turn; closing drops the jobs still waiting and every later one, unrun.
+TEST(Lane, CancelledJobsLeaveTheQueueAndClosingDropsTheRest) {
+  ThreadPool pool(2);
+  Lane lane(pool, 1);
+  CancelToken release;
+  hold(lane, release);
+  CancelToken gives_up;
+  std::latch cancelled_ran(1);
+  std::atomic<int> others = 0;
+  auto dropped = std::make_shared<int>(0);
+  lane.post([&, dropped] { ++others; }, CancelToken{});
+  lane.post([&] { cancelled_ran.count_down(); }, gives_up);
+  lane.post([&, dropped] { ++others; }, CancelToken{});
+
+  gives_up.cancel();
+  lane.release_cancelled();
+  cancelled_ran.wait();
+  EXPECT_EQ(lane.waiting(), 2u);
+  lane.close();
+  lane.post([&, dropped] { ++others; }, CancelToken{});
+  EXPECT_EQ(dropped.use_count(), 1);  // every job that held it is gone
+  release.cancel();
+  EXPECT_TRUE(pool.wait_idle(std::chrono::steady_clock::now() + 1h));
+  EXPECT_EQ(others.load(), 0);
 }
 
 TEST(Watch, ReceiversSeeTheLatestValueOnceAndClosingWakesThem) {

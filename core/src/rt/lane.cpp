@@ -1,0 +1,92 @@
+#include "rt/lane.hpp"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace tess::rt {
+
+Lane::Lane(ThreadPool& pool, std::size_t at_once)
+    : pool_(pool), at_once_(std::max<std::size_t>(1, at_once)) {}
+
+void Lane::post(std::move_only_function<void()> job, CancelToken cancel) {
+  {
+    std::unique_lock lock(mutex_);
+    if (closed_) {
+      lock.unlock();
+      job = nullptr;  // destroyed outside the lock: its captures may answer
+      return;
+    }
+    if (running_ >= at_once_) {
+      waiting_.push_back({std::move(job), std::move(cancel)});
+      return;
+    }
+    ++running_;
+  }
+  start(std::move(job), true);
+}
+
+void Lane::release_cancelled() {
+  std::vector<std::move_only_function<void()>> released;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto it = waiting_.begin(); it != waiting_.end();) {
+      if (!it->cancel.is_cancelled()) {
+        ++it;
+        continue;
+      }
+      released.push_back(std::move(it->job));
+      it = waiting_.erase(it);
+    }
+  }
+  for (auto& job : released) start(std::move(job), false);
+}
+
+void Lane::close() {
+  std::deque<Waiting> dropped;
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    dropped.swap(waiting_);
+  }
+}
+
+std::size_t Lane::running() const {
+  std::lock_guard lock(mutex_);
+  return running_;
+}
+
+std::size_t Lane::waiting() const {
+  std::lock_guard lock(mutex_);
+  return waiting_.size();
+}
+
+void Lane::start(std::move_only_function<void()> job, bool counted) {
+  pool_.post([this, job = std::move(job), counted]() mutable {
+    // The next job starts even when this one throws: the pool leaves a job's exceptions to it.
+    struct Next {
+      Lane* lane;
+      bool counted;
+      ~Next() {
+        if (counted) lane->finished();
+      }
+    } next{this, counted};
+    job();
+  });
+}
+
+void Lane::finished() {
+  std::move_only_function<void()> next;
+  {
+    std::lock_guard lock(mutex_);
+    if (waiting_.empty()) {
+      --running_;
+      return;
+    }
+    next = std::move(waiting_.front().job);
+    waiting_.pop_front();
+  }
+  start(std::move(next), true);
+}
+
+}  // namespace tess::rt
