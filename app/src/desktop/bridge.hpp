@@ -1,11 +1,14 @@
 #pragma once
 // The channel between the page and the shell: a command call from a window's page with its JSON
 // arguments, and the one answer it gets (a JSON value, a command error, or a plain-text refusal of the
-// framework). Answers may be given later and from any thread; they reach the page on the event loop.
+// framework). Answers may be given later and from any thread; they reach the page on the event loop. A page
+// that names its call may cancel it while it runs (a read whose view has gone); the call then answers as
+// its command does when cancelled.
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -18,6 +21,7 @@ struct CommandCall {
   std::string args_json;     // the page's argument object, "{}" when it passed none
   std::string window_label;  // "main", "console"
   std::string origin;        // the calling page's origin, "app://localhost"
+  std::string call_id;       // the page's name for the call, which its cancel gives; "" when it gave none
 };
 
 // One-shot and copyable; the first answer wins. When the last copy goes unanswered the call is
@@ -43,6 +47,9 @@ class CommandHandler {
  public:
   virtual ~CommandHandler() = default;
   virtual void handle(CommandCall call, Reply reply) = 0;
+  // The page of that window no longer needs its call of that name. Handlers whose calls cannot be cancelled
+  // ignore it.
+  virtual void cancel(std::string_view /*window_label*/, std::string_view /*call_id*/) {}
 };
 
 // The answer to a request on a URI scheme served by the shell ("tess-art").

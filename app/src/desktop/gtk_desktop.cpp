@@ -525,8 +525,9 @@ struct GtkDesktop::Impl {
 
   // ---- the bridge ----------------------------------------------------------------------------
 
-  // A message is {token, message: {cmd, args}}. Names with a dot are framework operations, checked
-  // against the permission table; every other name is a launcher command for the shell.
+  // A message is {token, message: {cmd, args, call}}, `call` being the page's optional name for the call,
+  // or {token, message: {cancel}} to cancel the call it names. Names with a dot are framework operations,
+  // checked against the permission table; every other name is a launcher command for the shell.
   static gboolean on_message(WebKitUserContentManager*, JSCValue* envelope, WebKitScriptMessageReply* reply,
                              gpointer data) {
     auto* w = static_cast<Window*>(data);
@@ -552,11 +553,16 @@ struct GtkDesktop::Impl {
     const std::string origin = origin_of(webkit_web_view_get_uri(w->view));
     JSCValue* args = message != nullptr && jsc_value_is_object(message) ? jsc_value_object_get_property(message, "args")
                                                                         : nullptr;
+    const std::string cancelled = string_property(message, "cancel");
     if (string_property(envelope, "token") != impl->token || origin != kAppOrigin) {
       answer.text("calls are accepted only from the application's own pages");
+    } else if (!cancelled.empty()) {
+      if (impl->handler != nullptr) impl->handler->cancel(w->label, cancelled);
+      answer.value("null");
     } else if (name.find('.') == std::string::npos) {
       char* json = args != nullptr && jsc_value_is_object(args) ? jsc_value_to_json(args, 0) : nullptr;
-      CommandCall call{name, json != nullptr ? json : "{}", w->label, origin};
+      CommandCall call{name, json != nullptr ? json : "{}", w->label, origin,
+                       string_property(message, "call")};
       g_free(json);
       if (impl->handler != nullptr) impl->handler->handle(std::move(call), answer);
       else answer.text("Command " + name + " not found");

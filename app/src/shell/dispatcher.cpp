@@ -63,7 +63,8 @@ struct Context {
   desktop::Opener& opener;
   const desktop::AllowedHosts& hosts;
   std::string_view command;
-  // Cancelled when a newer call supersedes this one (commands marked so; never for the others).
+  // Cancelled when the launcher quits, when a newer call supersedes this one (commands marked so) or when
+  // the page cancels the call.
   const rt::CancelToken& cancel;
 };
 
@@ -275,7 +276,7 @@ template <class T> Answer view_form(const std::expected<T, CommandError>& outcom
 }
 
 Answer mods_overview(const Context& ctx, std::string mode_id) {
-  return view_form(shell::mods_overview(ctx.app, mode_id));
+  return view_form(shell::mods_overview(ctx.app, mode_id, ctx.cancel));
 }
 
 Answer mods_search(const Context& ctx, std::string mode_id, std::string query, std::optional<std::string> category,
@@ -285,10 +286,12 @@ Answer mods_search(const Context& ctx, std::string mode_id, std::string query, s
 }
 
 Answer mods_project(const Context& ctx, std::string mode_id, std::string project) {
-  return view_form(shell::mods_project(ctx.app, mode_id, project));
+  return view_form(shell::mods_project(ctx.app, mode_id, project, ctx.cancel));
 }
 
-Answer mods_updates(const Context& ctx, std::string mode_id) { return view_form(shell::mods_updates(ctx.app, mode_id)); }
+Answer mods_updates(const Context& ctx, std::string mode_id) {
+  return view_form(shell::mods_updates(ctx.app, mode_id, ctx.cancel));
+}
 
 Answer mods_install(const Context& ctx, std::string mode_id, std::string project) {
   return view_form(shell::mods_install(ctx.app, mode_id, project));
@@ -339,7 +342,7 @@ Answer packs_import(const Context& ctx, std::string mode_id, packs::PackKind kin
 }
 
 Answer mods_import_sources(const Context& ctx, std::string mode_id) {
-  return view_form(shell::mods_import_sources(ctx.app, mode_id));
+  return view_form(shell::mods_import_sources(ctx.app, mode_id, ctx.cancel));
 }
 
 using Text = std::string;
@@ -348,6 +351,7 @@ using OptionalText = std::optional<std::string>;
 constexpr auto E = CommandKind::EventLoop;
 constexpr auto A = CommandKind::Async;
 constexpr auto B = CommandKind::Blocking;
+constexpr auto M = CommandKind::ModrinthRead;
 
 std::vector<Entry> build_table() {
   using K = std::string_view;
@@ -382,18 +386,18 @@ std::vector<Entry> build_table() {
       command<Text>("get_options_sources", B, {K("modeId")}, &get_options_sources),
       command<Text, PackKind>("packs_sources", B, {K("modeId"), K("kind")}, &packs_sources),
       command<Text, PackKind, Texts>("packs_import", B, {K("modeId"), K("kind"), K("paths")}, &packs_import),
-      command<Text>("mods_overview", B, {K("modeId")}, &mods_overview),
+      command<Text>("mods_overview", M, {K("modeId")}, &mods_overview),
       superseded_by_next(command<Text, Text, OptionalText, Text, std::uint32_t>(
-          "mods_search", B, {K("modeId"), K("query"), K("category"), K("sort"), K("offset")}, &mods_search)),
-      command<Text, Text>("mods_project", B, {K("modeId"), K("project")}, &mods_project),
-      command<Text>("mods_updates", B, {K("modeId")}, &mods_updates),
+          "mods_search", M, {K("modeId"), K("query"), K("category"), K("sort"), K("offset")}, &mods_search)),
+      command<Text, Text>("mods_project", M, {K("modeId"), K("project")}, &mods_project),
+      command<Text>("mods_updates", M, {K("modeId")}, &mods_updates),
       command<Text, Text>("mods_install", B, {K("modeId"), K("project")}, &mods_install),
       command<Text, Texts>("mods_force_import", B, {K("modeId"), K("paths")}, &mods_force_import),
       command<Text, Text>("mods_remove", B, {K("modeId"), K("project")}, &mods_remove),
       command<Text, Text, bool>("mods_set_enabled", B, {K("modeId"), K("project"), K("enabled")}, &mods_set_enabled),
       command<Text, Text>("mods_update", B, {K("modeId"), K("project")}, &mods_update),
       command<Text, Text, Text>("mods_set_version", B, {K("modeId"), K("project"), K("version")}, &mods_set_version),
-      command<Text>("mods_import_sources", B, {K("modeId")}, &mods_import_sources),
+      command<Text>("mods_import_sources", M, {K("modeId")}, &mods_import_sources),
       command<Uuid>("get_tessaly_account", B, {K("uuid")}, &get_tessaly_account),
       command<Text>("get_mode_news", B, {K("modeId")}, &get_mode_news),
       command("get_feed", B, {}, &get_feed),
@@ -429,7 +433,6 @@ std::span<const CommandInfo> command_table() {
 }
 
 rt::CancelToken Dispatcher::supersede(std::string_view command) {
-  // A child of the launcher's own token, which quitting cancels like every other request.
   rt::CancelToken fresh = app_.state.launcher->net().cancel.child();
   std::optional<rt::CancelToken> previous;
   {
@@ -437,8 +440,31 @@ rt::CancelToken Dispatcher::supersede(std::string_view command) {
     auto [it, added] = latest_.try_emplace(command, fresh);
     if (!added) previous = std::exchange(it->second, fresh);
   }
-  if (previous) previous->cancel();
+  if (previous) {
+    previous->cancel();
+    release_cancelled_reads();
+  }
   return fresh;
+}
+
+void Dispatcher::release_cancelled_reads() { app_.runtime.modrinth_reads().release_cancelled(); }
+
+void Dispatcher::cancel(std::string_view window_label, std::string_view call_id) {
+  std::optional<rt::CancelToken> token;
+  {
+    std::lock_guard lock(named_mutex_);
+    const auto found = named_.find(CallKey{std::string(window_label), std::string(call_id)});
+    if (found != named_.end()) token = found->second;
+  }
+  if (!token) return;
+  token->cancel();
+  release_cancelled_reads();
+}
+
+void Dispatcher::forget(const CallKey& call, const rt::CancelToken& cancel) {
+  std::lock_guard lock(named_mutex_);
+  const auto found = named_.find(call);
+  if (found != named_.end() && found->second.stop_token() == cancel.stop_token()) named_.erase(found);
 }
 
 Dispatcher::Dispatcher(App& app, desktop::Opener& opener, desktop::AllowedHosts hosts,
@@ -456,15 +482,28 @@ void Dispatcher::handle(desktop::CommandCall call, desktop::Reply reply) {
   }
   const Entry& entry = *found;
   auto args = json::read_bytes<json::Value>(call.args_json).value_or(json::Value());
-  // Calls are superseded in the order they come, not in the order the pool happens to start them.
-  auto cancel = entry.info.superseded_by_next ? supersede(entry.info.name) : rt::CancelToken{};
-  auto job = [this, &entry, args = std::move(args), reply = std::move(reply), cancel = std::move(cancel)]() {
+  // Calls are superseded in the order they come, not in the order the pool happens to start them. Every
+  // token is a child of the launcher's own, which quitting cancels like every other request.
+  rt::CancelToken cancel =
+      entry.info.superseded_by_next ? supersede(entry.info.name) : app_.state.launcher->net().cancel.child();
+  std::optional<CallKey> named;
+  if (!call.call_id.empty()) {
+    named = CallKey{std::move(call.window_label), std::move(call.call_id)};
+    std::lock_guard lock(named_mutex_);
+    named_.insert_or_assign(*named, cancel);
+  }
+  auto job = [this, &entry, args = std::move(args), reply = std::move(reply), cancel,
+              named = std::move(named)]() {
     run_guarded(entry, Context{app_, opener_, hosts_, entry.info.name, cancel}, args, reply);
+    if (named) forget(*named, cancel);
   };
   switch (entry.info.kind) {
     case CommandKind::EventLoop: job(); break;
     case CommandKind::Async: app_.runtime.tasks().post(std::move(job)); break;
     case CommandKind::Blocking: app_.runtime.blocking().post(std::move(job)); break;
+    case CommandKind::ModrinthRead:
+      app_.runtime.modrinth_reads().post(std::move(job), std::move(cancel));
+      break;
   }
 }
 

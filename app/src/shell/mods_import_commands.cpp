@@ -48,7 +48,9 @@ struct Summaries {
 
 }  // namespace
 
-std::expected<std::vector<ModImportSource>, CommandError> mods_import_sources(App& app, const std::string& mode_id) {
+std::expected<std::vector<ModImportSource>, CommandError> mods_import_sources(App& app,
+                                                                              const std::string& mode_id,
+                                                                              const rt::CancelToken& cancel) {
   launcher::Launcher& launcher = *app.state.launcher;
   auto mode = find_mode_for_mods(launcher, mode_id);
   if (!mode) return std::unexpected(mode.error());
@@ -60,7 +62,7 @@ std::expected<std::vector<ModImportSource>, CommandError> mods_import_sources(Ap
     for (const mods::ModJar& jar : source.jars) unique_hashes.insert(jar.sha1);
   }
   const std::vector<std::string> hashes(unique_hashes.begin(), unique_hashes.end());
-  const mods::ModrinthClient client = mods::modrinth_client(launcher);
+  const mods::ModrinthClient client = mods::modrinth_read_client(launcher, cancel);
   Result<mods::HashLookups> found = mods::lookup_files_by_hash(client, hashes, mode->minecraft);
   if (!found) return std::unexpected(command_error_from_core(found.error()));
 

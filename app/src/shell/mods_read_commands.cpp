@@ -20,11 +20,12 @@ InstalledModView installed_view(const mods::InstalledMod& installed) {
 
 }  // namespace
 
-std::expected<ModsOverview, CommandError> mods_overview(App& app, const std::string& mode_id) {
+std::expected<ModsOverview, CommandError> mods_overview(App& app, const std::string& mode_id,
+                                                        const rt::CancelToken& cancel) {
   auto mode = find_mode_for_mods(*app.state.launcher, mode_id);
   if (!mode) return std::unexpected(mode.error());
   auto& launcher = *app.state.launcher;
-  auto data = mods::mods_overview(launcher, mods::modrinth_client(launcher), mode_id);
+  auto data = mods::mods_overview(launcher, mods::modrinth_read_client(launcher, cancel), mode_id);
   if (!data) return refuse_core(data.error());
   ModsOverview overview{mode->minecraft, std::move(data->loader), std::nullopt, {}, std::move(data->manual),
                         data->pending};
@@ -45,8 +46,8 @@ std::expected<SearchPageView, CommandError> mods_search(App& app, const std::str
   auto& launcher = *app.state.launcher;
   mods::SearchQuery search{std::move(query), std::move(category), mode->minecraft, std::string(mods::kFabricLoader),
                            std::move(sort), offset};
-  const auto client = mods::modrinth_client(launcher, net::NetContext{launcher.net().client, cancel});
-  auto results = mods::search_mode_mods(launcher, client, mode_id, search);
+  auto results =
+      mods::search_mode_mods(launcher, mods::modrinth_read_client(launcher, cancel), mode_id, search);
   if (!results) return refuse_core(results.error());
   SearchPageView view{{}, results->page.total_hits, results->page.offset};
   for (std::size_t i = 0; i < results->page.hits.size(); ++i) {
@@ -59,11 +60,12 @@ std::expected<SearchPageView, CommandError> mods_search(App& app, const std::str
 }
 
 std::expected<ProjectVersionsView, CommandError> mods_project(App& app, const std::string& mode_id,
-                                                              const std::string& project) {
+                                                              const std::string& project,
+                                                              const rt::CancelToken& cancel) {
   auto mode = find_mode_for_mods(*app.state.launcher, mode_id);
   if (!mode) return std::unexpected(mode.error());
-  auto versions = mods::project_versions(mods::modrinth_client(*app.state.launcher), project, mode->minecraft,
-                                         mods::kFabricLoader);
+  auto versions = mods::project_versions(mods::modrinth_read_client(*app.state.launcher, cancel), project,
+                                         mode->minecraft, mods::kFabricLoader);
   if (!versions) return refuse_core(versions.error());
   ProjectVersionsView view{project, {}};
   for (auto& v : *versions) {
@@ -73,11 +75,14 @@ std::expected<ProjectVersionsView, CommandError> mods_project(App& app, const st
   return view;
 }
 
-std::expected<std::map<std::string, std::string>, CommandError> mods_updates(App& app, const std::string& mode_id) {
+std::expected<std::map<std::string, std::string>, CommandError> mods_updates(App& app,
+                                                                             const std::string& mode_id,
+                                                                             const rt::CancelToken& cancel) {
   auto mode = find_mode_for_mods(*app.state.launcher, mode_id);
   if (!mode) return std::unexpected(mode.error());
   auto& launcher = *app.state.launcher;
-  auto updates = mods::player_mod_updates(launcher, mods::modrinth_client(launcher), mode_id, mode->minecraft);
+  auto updates = mods::player_mod_updates(launcher, mods::modrinth_read_client(launcher, cancel), mode_id,
+                                          mode->minecraft);
   if (!updates) return refuse_core(updates.error());
   return std::move(*updates);
 }

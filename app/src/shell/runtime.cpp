@@ -24,6 +24,7 @@ void VisitGate::close() {
 
 Runtime::~Runtime() {
   shutdown_.cancel();
+  modrinth_reads_.close();
   tasks_.close();
   blocking_.close();
   visits_->close();
@@ -31,6 +32,7 @@ Runtime::~Runtime() {
 
 bool Runtime::stop(std::chrono::steady_clock::time_point deadline) {
   shutdown_.cancel();
+  modrinth_reads_.close();
   tasks_.close();
   blocking_.close();
   const bool pools_idle = tasks_.wait_idle(deadline) && blocking_.wait_idle(deadline);

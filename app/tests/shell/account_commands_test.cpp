@@ -145,7 +145,7 @@ TEST(AccountCommands, TheAccountsStayReadableWhileTheTokensOfARemovedAccountWait
 
   auto answer = std::make_shared<std::promise<std::string>>();
   auto answered = answer->get_future();
-  s.rig.dispatcher->handle(desktop::CommandCall{"remove_account", fmt::format(R"({{"uuid":"{}"}})", kPlayer), "main", "app://localhost"},
+  s.rig.dispatcher->handle(desktop::CommandCall{"remove_account", fmt::format(R"({{"uuid":"{}"}})", kPlayer), "main", "app://localhost", ""},
                            desktop::Reply("remove_account", [answer](std::string e) { answer->set_value(std::move(e)); }));
   // Lets the store's read end, whatever the test found, so that the rig can join its tasks.
   const auto release = [&] {

@@ -32,13 +32,19 @@ TEST(CommandTable, HoldsEveryCommandOnceWithItsKind) {
                                                     "open_external"}));
   // The task pool runs only what waits on nothing outside the process; whatever waits on a peer or on
   // files runs on the blocking pool, so a slow peer never keeps "Arrêter" waiting.
+  // The page's Modrinth reads reach the blocking pool through their own lane, so that however many of them
+  // wait on Modrinth they leave its threads to the others.
   std::set<std::string_view> task_pool;
+  std::set<std::string_view> modrinth_reads;
   std::set<std::string_view> superseded;
   for (const CommandInfo& c : command_table()) {
     if (c.kind == CommandKind::Async) task_pool.insert(c.name);
+    if (c.kind == CommandKind::ModrinthRead) modrinth_reads.insert(c.name);
     if (c.superseded_by_next) superseded.insert(c.name);
   }
   EXPECT_EQ(task_pool, (std::set<std::string_view>{"stop_game", "open_console", "open_web"}));
+  EXPECT_EQ(modrinth_reads, (std::set<std::string_view>{"mods_overview", "mods_search", "mods_project", "mods_updates",
+                                                        "mods_import_sources"}));
   EXPECT_EQ(superseded, std::set<std::string_view>{"mods_search"});
 }
 

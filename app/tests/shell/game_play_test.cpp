@@ -212,5 +212,62 @@ TEST_F(GamePlay, QuitLeavesTheGameRunningAndTheNextLauncherTakesItOver) {
   EXPECT_EQ(states_shown(), 4u);
 }
 
+// What Modrinth holds the reply to while the player plays: a mods command of the mode, or the page's reads.
+struct HeldOnModrinth {
+  std::string_view what;
+  std::string path;
+  std::string command;
+  std::string args;
+  std::size_t calls;
+  std::size_t on_the_peer;  // calls that reach Modrinth while the others wait for a permit
+};
+
+void PrintTo(const HeldOnModrinth& held, std::ostream* out) { *out << held.what; }
+
+class PlayWhileModrinthHolds : public GamePlay, public ::testing::WithParamInterface<HeldOnModrinth> {};
+
+// The play still synchronises the mode's pending change and starts the game while those calls wait: a
+// command waiting on Modrinth holds no lock of the mods files, and the page's reads always leave a Modrinth
+// permit to the play.
+TEST_P(PlayWhileModrinthHolds, TheGameRunsBeforeModrinthAnswers) {
+  const HeldOnModrinth& held = GetParam();
+  EXPECT_EQ(rig_.call("install", R"({"modeId":"alpha"})"), R"({"ok":null})");
+  ASSERT_TRUE(wait_states(2));
+  // A change the player made while the game ran waits for this play.
+  const auto instance = fs::instance_dir(rig_.dir.path(), "alpha").value();
+  std::ofstream(instance / "mods.json") << network_.player_mods_json();
+  std::ofstream(instance / "mods.pending");
+  script("alpha", {"hang"});
+
+  test::FakeHttpServer& modrinth = network_.modrinth().api();
+  const HeldReplies holding(modrinth, held.path);
+  std::vector<std::future<std::string>> waiting;
+  for (std::size_t i = 0; i < held.calls; ++i) waiting.push_back(rig_.call_async(held.command, held.args));
+  ASSERT_TRUE(modrinth.wait_for_count(held.path, held.on_the_peer));
+
+  EXPECT_EQ(rig_.call("play", R"({"modeId":"alpha"})"), R"({"ok":null})");
+  ASSERT_TRUE(wait_states(4));
+  EXPECT_EQ(rig_.desktop.events_named("tess://game-state").back().payload, state("alpha", "running"));
+  EXPECT_FALSE(std::filesystem::exists(instance / "mods.pending"));
+  for (auto& call : waiting) EXPECT_FALSE(ShellRig::answered(call)) << "Modrinth answered before the game ran";
+
+  modrinth.release_all();
+  for (auto& call : waiting) EXPECT_NE(ShellRig::wait(call), "(no answer)");
+}
+
+const std::string kLithium(test::FakeModrinth::kLithium);
+// A project the network's modpack does not ship.
+const std::string kNewMod = "XtraMod1";
+
+INSTANTIATE_TEST_SUITE_P(
+    HeldCalls, PlayWhileModrinthHolds,
+    ::testing::Values(
+        HeldOnModrinth{"overview", "/v2/projects", "mods_overview", R"({"modeId":"alpha"})", 1, 1},
+        HeldOnModrinth{"install", "/v2/project/" + kNewMod + "/version", "mods_install",
+                       R"({"modeId":"alpha","project":")" + kNewMod + R"("})", 1, 1},
+        HeldOnModrinth{"reads", "/v2/project/" + kLithium + "/version", "mods_project",
+                       R"({"modeId":"alpha","project":")" + kLithium + R"("})", 12, 3}),
+    [](const ::testing::TestParamInfo<HeldOnModrinth>& held) { return std::string(held.param.what); });
+
 }  // namespace
 }  // namespace tess::shell::testing

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "mods_rig.hpp"
+#include "net/request.hpp"
+#include "shell/catalog_tasks.hpp"
+#include "support/fake_web_api.hpp"
 
 namespace tess::shell::testing {
 namespace {
@@ -91,29 +94,101 @@ std::string search_args(const std::string& query) {
   return R"({"modeId":"alpha","query":")" + query + R"(","category":null,"sort":"relevance","offset":0})";
 }
 
-// Modrinth reads wait on the peer on threads of their own: with a two-thread task pool (a small machine)
-// and a dozen of them held by a Modrinth that sends a byte every 20 s, "Arrêter" and the feed still answer.
-TEST(ModsReadCommands, ReadsHeldByATricklingModrinthLeaveStopAndTheFeedAnswered) {
-  ModsShellRig m;
-  m.rig.task_threads = 2;
-  m.rig.restart();
-  m.modrinth.api().slow_down(1, std::chrono::seconds(20));
-  std::vector<std::future<std::string>> held;
-  for (int i = 0; i < 12; ++i) {
-    held.push_back(m.rig.call_async("mods_project", R"({"modeId":"alpha","project":"gvQqBUqZ"})"));
+// A hundred of the page's Modrinth reads, more than the blocking pool has threads, held by a Modrinth that
+// does not answer: a few wait on the peer and the others wait for their turn without a thread, so the
+// page's quick reads, each of another service, and "Arrêter" answer while every one of them still waits
+// (here on a two-thread task pool, a small machine).
+TEST(ModsReadCommands, AHundredHeldReadsLeaveThePagesQuickReadsAnswered) {
+  FakeModrinth modrinth;
+  test::FakeHttpServer web;
+  const test::FakeWebApi web_api(web);
+  ShellRig rig([&](launcher::LauncherSettings& settings) {
+    settings.endpoints = web_api.endpoints();
+    settings.endpoints.modrinth_api_base = modrinth.api_base();
+    settings.client.proxy = {};
+  });
+  rig.task_threads = 2;
+  rig.restart();
+  rig.serve_art();
+  const std::string held = "/v2/project/" + std::string(FakeModrinth::kLithium) + "/version";
+  const HeldReplies holding(modrinth.api(), held);
+  const std::string read = R"({"modeId":"alpha","project":")" + std::string(FakeModrinth::kLithium) + R"("})";
+  std::vector<std::future<std::string>> reads;
+  for (std::size_t i = 0; i < 100; ++i) reads.push_back(rig.call_async("mods_project", read));
+  ASSERT_TRUE(modrinth.api().wait_for_count(held, 3));
+
+  for (const auto& [command, args] : std::vector<std::pair<std::string, std::string>>{
+           {"get_feed", "{}"},
+           {"get_player_counts", "{}"},
+           {"get_discord_online", "{}"},
+           {"get_mode_news", R"({"modeId":"alpha"})"},
+           {"begin_microsoft_login", "{}"},
+           {"stop_game", "{}"}}) {
+    ASSERT_NE(rig.call(command, args), "(no answer)") << command;
   }
-  // Four of them (the Modrinth permits) are on the peer, the others wait for a permit.
+  auto art = std::make_shared<std::promise<desktop::SchemeResponse>>();
+  auto picture = art->get_future();
+  serve_art_request(*rig.app, "tess-art://localhost/" + net::percent_encode(rig.service.url("/v1/art/alpha-icon.png")),
+                    desktop::SchemeReply([art](desktop::SchemeResponse r) { art->set_value(std::move(r)); }));
+  ASSERT_EQ(picture.wait_for(test::kPatience), std::future_status::ready) << "the art";
+  EXPECT_EQ(picture.get().status, 200);
+
+  EXPECT_EQ(modrinth.api().count(held), 3u);
+  for (auto& answer : reads) EXPECT_FALSE(ShellRig::answered(answer));
+  modrinth.api().release_all();
+  for (auto& answer : reads) EXPECT_NE(ShellRig::wait(answer), "(no answer)");
+}
+
+// The page cancels the reads of a panel that closed or of a project no longer shown: a read waiting on the
+// peer and one still waiting for its turn both answer "cancelled" at once, and their places go to the next
+// reads; the others wait on.
+TEST(ModsReadCommands, AReadThePageCancelsEndsAtOnce) {
+  ModsShellRig m;
+  const std::string held = "/v2/project/" + std::string(FakeModrinth::kLithium) + "/version";
+  const HeldReplies holding(m.modrinth.api(), held);
+  const std::string read = R"({"modeId":"alpha","project":")" + std::string(FakeModrinth::kLithium) + R"("})";
+  std::vector<std::future<std::string>> reads;
+  for (int i = 0; i < 4; ++i) reads.push_back(m.rig.call_async("mods_project", read, "read " + std::to_string(i)));
+  ASSERT_TRUE(m.modrinth.api().wait_for_count(held, 3));  // the fourth waits for its turn
+
+  const std::string cancelled = R"({"err":{"code":"cancelled","message":"cancelled"}})";
+  m.rig.cancel("read 3");
+  EXPECT_EQ(ShellRig::wait(reads[3]), cancelled);
+  m.rig.cancel("read 0");
+  EXPECT_EQ(ShellRig::wait(reads[0]), cancelled);
+  m.rig.cancel("no such read");
+  const std::string other = R"({"modeId":"alpha","project":")" + std::string(FakeModrinth::kSodium) + R"("})";
+  EXPECT_NE(m.rig.call("mods_project", other), "(no answer)");
+  EXPECT_EQ(m.modrinth.api().count("/v2/project/" + std::string(FakeModrinth::kSodium) + "/version"), 1u);
+  EXPECT_FALSE(ShellRig::answered(reads[1]));
+  EXPECT_FALSE(ShellRig::answered(reads[2]));
+  EXPECT_EQ(m.modrinth.api().count(held), 3u);
+}
+
+// A reloaded page names its calls anew: when a call of the page before ends after a new call took its name,
+// the new call can still be cancelled by it.
+TEST(ModsReadCommands, ANameTakenByANewerCallStillCancelsIt) {
+  ModsShellRig m;
+  const HeldReplies searching(m.modrinth.api(), "/v2/search", "{}");
+  const std::string held = "/v2/project/" + std::string(FakeModrinth::kLithium) + "/version";
+  const HeldReplies holding(m.modrinth.api(), held);
+  auto before_reload = m.rig.call_async("mods_search", search_args("a"), "1");
+  ASSERT_TRUE(m.modrinth.api().wait_for_count("/v2/search", 1));
+  auto after_reload = m.rig.call_async(
+      "mods_project", R"({"modeId":"alpha","project":")" + std::string(FakeModrinth::kLithium) + R"("})", "1");
+  ASSERT_TRUE(m.modrinth.api().wait_for_count(held, 1));
+  auto newer_search = m.rig.call_async("mods_search", search_args("b"));  // ends the call of the page before
+
+  const std::string cancelled = R"({"err":{"code":"cancelled","message":"cancelled"}})";
+  EXPECT_EQ(ShellRig::wait(before_reload), cancelled);
+  // Once the lane counts it gone, the call of the page before has ended, name and all.
   const auto deadline = std::chrono::steady_clock::now() + test::kPatience;
-  while (m.modrinth.api_requests() < 4 && std::chrono::steady_clock::now() < deadline) {
+  while (m.rig.runtime->modrinth_reads().running() > 2 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  ASSERT_EQ(m.modrinth.api_requests(), 4u);
-
-  EXPECT_EQ(m.rig.call("stop_game"), R"({"ok":null})");
-  EXPECT_NE(m.rig.call("get_feed"), "(no answer)");
-  for (auto& answer : held) EXPECT_NE(answer.wait_for(std::chrono::seconds(0)), std::future_status::ready);
-  m.modrinth.api().release_all();
-  for (auto& answer : held) EXPECT_EQ(ShellRig::wait(answer).rfind(R"({"err":{"code":"network",)", 0), 0u);
+  m.rig.cancel("1");
+  EXPECT_EQ(ShellRig::wait(after_reload), cancelled);
+  EXPECT_FALSE(ShellRig::answered(newer_search));
 }
 
 // The panel shows only its latest search: each newer one cancels the one it replaces, which answers

@@ -241,13 +241,16 @@ std::string ShellRig::call(const std::string& name, const std::string& args_json
   return wait(envelope);
 }
 
-std::future<std::string> ShellRig::call_async(const std::string& name, const std::string& args_json) {
+std::future<std::string> ShellRig::call_async(const std::string& name, const std::string& args_json,
+                                              const std::string& call_id) {
   auto promise = std::make_shared<std::promise<std::string>>();
   auto envelope = promise->get_future();
-  dispatcher->handle(desktop::CommandCall{name, args_json, "main", "app://localhost"},
+  dispatcher->handle(desktop::CommandCall{name, args_json, "main", "app://localhost", call_id},
                      desktop::Reply(name, [promise](std::string e) { promise->set_value(std::move(e)); }));
   return envelope;
 }
+
+void ShellRig::cancel(const std::string& call_id) { dispatcher->cancel("main", call_id); }
 
 std::string ShellRig::wait(std::future<std::string>& envelope) {
   // Answers reach the page on the event loop: this thread plays it while it waits.
@@ -258,6 +261,12 @@ std::string ShellRig::wait(std::future<std::string>& envelope) {
     if (std::chrono::steady_clock::now() > deadline) return "(no answer)";
   }
   return envelope.get();
+}
+
+bool ShellRig::answered(std::future<std::string>& envelope) {
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+  return envelope.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
 }  // namespace tess::shell::testing

@@ -127,6 +127,19 @@ class ScriptedGames final : public GameServices {
 // accounts only) and closed (not open yet).
 std::string catalog_manifest(std::uint64_t published, const std::vector<std::string>& ids);
 
+// The server holds its replies on a path, before their head, until the test lets them go (`release_all`),
+// at the latest when the guard goes: a test that fails half-way leaves no request held.
+struct HeldReplies {
+  HeldReplies(test::FakeHttpServer& held_by, const std::string& path, std::string body = "[]") : server(held_by) {
+    server.serve(path, test::Reply::json(std::move(body)).delay_head(test::kPatience));
+  }
+  HeldReplies(const HeldReplies&) = delete;
+  HeldReplies& operator=(const HeldReplies&) = delete;
+  ~HeldReplies() { server.release_all(); }
+
+  test::FakeHttpServer& server;
+};
+
 // One application over a temporary data folder, whose cached catalog (signed by the rig's key) holds the
 // four modes. Members are destroyed in reverse: the runtime (joining every task) goes before anything the
 // tasks use.
@@ -154,10 +167,15 @@ struct ShellRig {
   // Calls a command as the page would and waits for its envelope ({"ok":..} or {"err":..}).
   std::string call(const std::string& name, const std::string& args_json = "{}");
   // Calls a command without waiting: its envelope reaches the future once the event loop is played (as
-  // `call` and `wait` do).
-  std::future<std::string> call_async(const std::string& name, const std::string& args_json = "{}");
+  // `call` and `wait` do). With a call id, the page may cancel the call by it (`cancel`).
+  std::future<std::string> call_async(const std::string& name, const std::string& args_json = "{}",
+                                      const std::string& call_id = "");
+  // Cancels the main window's call of that id, as the page would.
+  void cancel(const std::string& call_id);
   // Plays the event loop until the envelope comes (at most `test::kPatience`); "(no answer)" without one.
   static std::string wait(std::future<std::string>& envelope);
+  // Plays the event loop once, then tells whether the envelope has come: a call still waiting says no.
+  static bool answered(std::future<std::string>& envelope);
 
   // The threads of the task pool when the application is (re)built.
   std::size_t task_threads = rt::task_pool_threads();
