@@ -1,7 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { invoke, listen, scheme_src, window_operation } from './desktop';
 
-type Post = (message: { cmd: string; args: Record<string, unknown> }) => Promise<unknown>;
+type Message = { cmd: string; args: Record<string, unknown>; call?: string } | { cancel: string };
+type Post = (message: Message) => Promise<unknown>;
 
 function install_native(post: Post) {
   const postMessage = vi.fn(post);
@@ -43,6 +44,40 @@ describe('calls over the bridge', () => {
     await expect(invoke('get_game')).rejects.toBe('malformed reply to get_game');
     delete window.webkit;
     await expect(invoke('get_game')).rejects.toMatch(/bridge unavailable/);
+  });
+
+  it('names a call that a signal may give up, and asks the native side to give it up once the signal aborts', async () => {
+    let answer: (reply: unknown) => void = () => {};
+    const post = install_native((message) =>
+      'cancel' in message ? Promise.resolve({ ok: null }) : new Promise((resolve) => (answer = resolve)),
+    );
+    const name_of = (index: number) => (post.mock.calls[index]?.[0] as { call: string }).call;
+    const reading = new AbortController();
+    const pending = invoke('mods_project', { modeId: 'sky', project: 'P1' }, reading.signal);
+    reading.abort();
+    answer({ err: { code: 'cancelled', message: 'cancelled' } });
+    await expect(pending).rejects.toEqual({ code: 'cancelled', message: 'cancelled' });
+
+    // A signal aborted before the call gives it up at once; one aborted after the answer gives nothing up.
+    const gone = new AbortController();
+    gone.abort();
+    const early = invoke('mods_overview', { modeId: 'sky' }, gone.signal);
+    answer({ ok: null });
+    await early;
+    const done = new AbortController();
+    const answered = invoke('mods_updates', { modeId: 'sky' }, done.signal);
+    answer({ ok: {} });
+    await answered;
+    done.abort();
+
+    expect(post.mock.calls.map(([message]) => message)).toEqual([
+      { cmd: 'mods_project', args: { modeId: 'sky', project: 'P1' }, call: expect.any(String) },
+      { cancel: name_of(0) },
+      { cmd: 'mods_overview', args: { modeId: 'sky' }, call: expect.any(String) },
+      { cancel: name_of(2) },
+      { cmd: 'mods_updates', args: { modeId: 'sky' }, call: expect.any(String) },
+    ]);
+    expect(new Set([name_of(0), name_of(2), name_of(4)]).size).toBe(3);
   });
 
   it('asks for window operations by name on the calling window', async () => {

@@ -3,7 +3,9 @@
  *
  * Bridge contract:
  * - Calls: `window.webkit.messageHandlers.tess.postMessage({ cmd, args })`, a script message handler
- *   registered with a reply, so postMessage returns a promise.
+ *   registered with a reply, so postMessage returns a promise. A call the page may give up names itself
+ *   with `call` (a text unique in this page); `postMessage({ cancel: call })` then tells the native side
+ *   that its answer is no longer needed (a read ends with the error "cancelled").
  *   `cmd` is a launcher command name ("get_modes", "play", ...) or a window operation
  *   ("window.minimize", "window.toggle_maximize", "window.close", "window.is_maximized",
  *   "window.start_dragging"); `args` is always an object ({} when there are none) whose keys are the
@@ -24,8 +26,10 @@
 export type Unlisten = () => void;
 type Listener = (payload: unknown) => void;
 
+type NativeMessage = { cmd: string; args: Record<string, unknown>; call?: string } | { cancel: string };
+
 interface NativeHandler {
-  postMessage(message: { cmd: string; args: Record<string, unknown> }): Promise<unknown>;
+  postMessage(message: NativeMessage): Promise<unknown>;
 }
 
 declare global {
@@ -36,6 +40,7 @@ declare global {
 }
 
 const listeners = new Map<string, Set<Listener>>();
+let calls_named = 0;
 
 function native_handler(): NativeHandler | undefined {
   return window.webkit?.messageHandlers?.tess;
@@ -45,15 +50,27 @@ function is_record(value: unknown): value is Record<string, unknown> {
   return typeof value === 'object' && value !== null;
 }
 
-/** Sends one call over the bridge; resolves with the answer, rejects with the native rejection. */
-export async function invoke<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+/**
+ * Sends one call over the bridge; resolves with the answer, rejects with the native rejection. When
+ * `signal` aborts first, the native side is told to give the call up.
+ */
+export async function invoke<T>(cmd: string, args: Record<string, unknown> = {}, signal?: AbortSignal): Promise<T> {
   const handler = native_handler();
   if (!handler) throw `native bridge unavailable (${cmd})`;
+  const call = signal ? String(++calls_named) : undefined;
+  const give_up = () => {
+    if (call !== undefined) handler.postMessage({ cancel: call }).catch(() => undefined);
+  };
   let reply: unknown;
   try {
-    reply = await handler.postMessage({ cmd, args });
+    const answer = handler.postMessage(call === undefined ? { cmd, args } : { cmd, args, call });
+    if (signal?.aborted) give_up();
+    else signal?.addEventListener('abort', give_up, { once: true });
+    reply = await answer;
   } catch (failure) {
     throw failure instanceof Error ? failure.message : String(failure);
+  } finally {
+    signal?.removeEventListener('abort', give_up);
   }
   if (is_record(reply) && 'ok' in reply) return reply.ok as T;
   if (is_record(reply) && 'err' in reply) throw reply.err;

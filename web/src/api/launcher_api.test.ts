@@ -82,6 +82,19 @@ describe('command wrappers', () => {
     expect(calls).toEqual([{ cmd, args: sent }]);
   });
 
+  it.each([
+    ['modsOverview', ['sky']],
+    ['modsSearch', ['sky', '', null, 'downloads', 0]],
+    ['modsImportSources', ['sky']],
+    ['modsProject', ['sky', 'P1']],
+    ['modsUpdates', ['sky']],
+  ] as [keyof typeof LauncherApi, unknown[]][])('%s hands the signal of its view to the bridge', async (method, args) => {
+    const view = new AbortController();
+    const call = LauncherApi[method] as (...a: unknown[]) => Promise<unknown>;
+    await call(...args, view.signal).catch(() => undefined);
+    expect(calls[0]?.signal).toBe(view.signal);
+  });
+
   it('passes rejections through untouched', async () => {
     const refusal = { code: 'busy', message: 'sky is installing' };
     answer('play', () => {

@@ -1,6 +1,7 @@
 // The launcher's commands and events as the screens use them. Each method forwards its arguments,
 // under the dispatcher's keys, and hands back the native promise as it is: no time-out, no retry,
-// no caching; failures are left to the caller.
+// no caching; failures are left to the caller. The mods reads take the signal of the view that shows
+// them: once it aborts (the view has gone, or shows another project) the launcher gives the read up.
 import { invoke, listen, type Unlisten } from './desktop';
 import type {
   Account,
@@ -75,17 +76,19 @@ export const LauncherApi = {
   packsSources: (modeId: string, kind: PackKind) => invoke<PackSource[]>('packs_sources', { modeId, kind }),
   packsImport: (modeId: string, kind: PackKind, paths: string[]) =>
     invoke<PackImportResult>('packs_import', { modeId, kind, paths }),
-  modsOverview: (modeId: string) => invoke<ModsOverview>('mods_overview', { modeId }),
-  modsSearch: (modeId: string, query: string, category: string | null, sort: string, offset: number) =>
-    invoke<SearchPageView>('mods_search', { modeId, query, category, sort, offset }),
-  modsImportSources: (modeId: string) => invoke<ModImportSource[]>('mods_import_sources', { modeId }),
+  modsOverview: (modeId: string, signal?: AbortSignal) => invoke<ModsOverview>('mods_overview', { modeId }, signal),
+  modsSearch: (modeId: string, query: string, category: string | null, sort: string, offset: number, signal?: AbortSignal) =>
+    invoke<SearchPageView>('mods_search', { modeId, query, category, sort, offset }, signal),
+  modsImportSources: (modeId: string, signal?: AbortSignal) =>
+    invoke<ModImportSource[]>('mods_import_sources', { modeId }, signal),
   modsInstall: (modeId: string, project: string) => invoke<InstallPlan>('mods_install', { modeId, project }),
   modsForceImport: (modeId: string, paths: string[]) => invoke<string[]>('mods_force_import', { modeId, paths }),
   modsRemove: (modeId: string, project: string) => invoke<string[]>('mods_remove', { modeId, project }),
   modsSetEnabled: (modeId: string, project: string, enabled: boolean) =>
     invoke<null>('mods_set_enabled', { modeId, project, enabled }),
-  modsProject: (modeId: string, project: string) => invoke<ProjectVersionsView>('mods_project', { modeId, project }),
-  modsUpdates: (modeId: string) => invoke<Record<string, string>>('mods_updates', { modeId }),
+  modsProject: (modeId: string, project: string, signal?: AbortSignal) =>
+    invoke<ProjectVersionsView>('mods_project', { modeId, project }, signal),
+  modsUpdates: (modeId: string, signal?: AbortSignal) => invoke<Record<string, string>>('mods_updates', { modeId }, signal),
   modsUpdate: (modeId: string, project: string) => invoke<null>('mods_update', { modeId, project }),
   modsSetVersion: (modeId: string, project: string, version: string) =>
     invoke<null>('mods_set_version', { modeId, project, version }),

@@ -1,5 +1,6 @@
 // Stand-in for the native bridge in unit tests (`vi.mock('…/api/desktop')`): scripted answers per
-// command, a record of every call, and events emitted by the test.
+// command (a promise that never settles keeps a call running), a record of every call with the signal that
+// may give it up, and events emitted by the test.
 import { vi } from 'vitest';
 import type { Unlisten, WindowOperation } from '../desktop';
 
@@ -9,6 +10,7 @@ type Listener = (payload: unknown) => void;
 export interface RecordedCall {
   cmd: string;
   args: Record<string, unknown>;
+  signal?: AbortSignal;
 }
 
 const answers = new Map<string, Answer>();
@@ -34,8 +36,8 @@ export function reset_desktop_mock(): void {
   calls.length = 0;
 }
 
-export const invoke = vi.fn(async (cmd: string, args: Record<string, unknown> = {}) => {
-  calls.push({ cmd, args });
+export const invoke = vi.fn(async (cmd: string, args: Record<string, unknown> = {}, signal?: AbortSignal) => {
+  calls.push(signal ? { cmd, args, signal } : { cmd, args });
   const reply = answers.get(cmd);
   if (!reply) throw `Command ${cmd} not found`;
   return reply(args);

@@ -135,10 +135,11 @@ function mods_error_kind(failure: unknown): 'network' | 'other' {
   return is_command_error(failure) && failure.code === 'network' ? 'network' : 'other';
 }
 
-/** The four scans of an opening; results of an earlier opening are dropped. */
+/** The four scans of an opening; results of an earlier opening are dropped, and its Modrinth read given up. */
 export function use_import_sources(modeId: string, open: boolean): ImportScan & { reload: (category: ImportCategory) => void } {
   const [scan, set_scan] = useState<ImportScan>(EMPTY_SCAN);
   const generation = useRef(0);
+  const opening = useRef<AbortController | null>(null);
 
   const load = useCallback(
     (category: ImportCategory, current: number) => {
@@ -148,7 +149,7 @@ export function use_import_sources(modeId: string, open: boolean): ImportScan & 
       if (category === 'options') {
         LauncherApi.getOptionsSources(modeId).then((options) => store({ options }), () => store({ options: [] }));
       } else if (category === 'mods') {
-        LauncherApi.modsImportSources(modeId).then(
+        LauncherApi.modsImportSources(modeId, opening.current?.signal).then(
           (mods) => store({ mods, modsError: null }),
           (failure) => store({ mods: [], modsError: mods_error_kind(failure) }),
         );
@@ -166,9 +167,12 @@ export function use_import_sources(modeId: string, open: boolean): ImportScan & 
     const current = ++generation.current;
     set_scan(EMPTY_SCAN);
     if (!open) return;
+    const reading = new AbortController();
+    opening.current = reading;
     for (const category of ['options', 'resource', 'shader', 'mods'] as const) load(category, current);
     return () => {
       generation.current += 1;
+      reading.abort();
     };
   }, [open, load]);
 

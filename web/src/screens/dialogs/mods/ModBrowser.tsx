@@ -1,6 +1,6 @@
 // "Explorer": Modrinth search with category chips, result cards and a project detail beside them.
 import { Download, LoaderCircle, Search, Trash2, X } from 'lucide-react';
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useState } from 'react';
 import { LauncherApi } from '../../../api/launcher_api';
 import type { GameMode, ProjectVersionsView, SearchHitView } from '../../../api/types';
 import { Button } from '../../../components/Button';
@@ -102,21 +102,20 @@ function ModHitCard({
 function ModProjectDetail({ hit, modeId, onClose }: { hit: SearchHitView; modeId: string; onClose: () => void }) {
   const [versions, set_versions] = useState<ProjectVersionsView | null>(null);
   const [error, set_error] = useState<string | null>(null);
-  const shown = useRef(hit.project);
-  shown.current = hit.project;
-
   useEffect(() => {
     set_versions(null);
     set_error(null);
-    const project = hit.project;
-    LauncherApi.modsProject(modeId, project).then(
+    // Another project, or the detail closed, gives the read up and drops its late answer.
+    const reading = new AbortController();
+    LauncherApi.modsProject(modeId, hit.project, reading.signal).then(
       (view) => {
-        if (shown.current === project) set_versions(view);
+        if (!reading.signal.aborted) set_versions(view);
       },
       (failure) => {
-        if (shown.current === project) set_error(mods_error_text(failure));
+        if (!reading.signal.aborted) set_error(mods_error_text(failure));
       },
     );
+    return () => reading.abort();
   }, [modeId, hit.project]);
 
   return (

@@ -1,6 +1,6 @@
 // "Importer": the jars of the player's other launchers and of the launcher's other modes, installed
 // from Modrinth in their version for this mode, or forced as they are.
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useState } from 'react';
 import { LauncherApi } from '../../../api/launcher_api';
 import type { GameMode, ModImportSource } from '../../../api/types';
 import { Button } from '../../../components/Button';
@@ -31,23 +31,22 @@ export function ModImporterSection({ mode, onImport }: ModImporterSectionProps) 
   const [selected, set_selected] = useState<ReadonlySet<string>>(new Set());
   const [forced, set_forced] = useState<ReadonlySet<string>>(new Set());
   const [importing, set_importing] = useState(false);
-  const generation = useRef(0);
-
   useEffect(() => {
-    const current = ++generation.current;
     set_sources(null);
     set_error(null);
-    LauncherApi.modsImportSources(mode.id).then(
+    // The section gone, or another mode, gives the read up and drops its late answer.
+    const reading = new AbortController();
+    LauncherApi.modsImportSources(mode.id, reading.signal).then(
       (answer) => {
-        if (current !== generation.current) return;
+        if (reading.signal.aborted) return;
         set_sources(answer);
         set_selected(new Set(answer.flatMap((source) => source.mods.filter((m) => m.state === 'installable').map((m) => m.project))));
       },
       (failure) => {
-        if (current === generation.current) set_error(mods_error_text(failure));
+        if (!reading.signal.aborted) set_error(mods_error_text(failure));
       },
     );
-    return () => void (generation.current += 1);
+    return () => reading.abort();
   }, [mode.id]);
 
   if (error !== null) return <p className="text-[13.5px] text-[#ffb4a8]">{error}</p>;

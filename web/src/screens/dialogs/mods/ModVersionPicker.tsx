@@ -1,6 +1,6 @@
 // The versions Modrinth offers for one mod in this mode's Minecraft, to pin one of them.
 import { Check } from 'lucide-react';
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useState } from 'react';
 import { LauncherApi } from '../../../api/launcher_api';
 import type { InstalledModView, VersionView } from '../../../api/types';
 import { mods_error_text } from '../../../errors/error_titles';
@@ -31,21 +31,20 @@ export interface ModVersionPickerProps {
 export function ModVersionPicker({ modeId, mod, disabled, onPick }: ModVersionPickerProps) {
   const [versions, set_versions] = useState<VersionView[] | null>(null);
   const [error, set_error] = useState<string | null>(null);
-  const shown = useRef(mod.project);
-  shown.current = mod.project;
-
   useEffect(() => {
-    const project = mod.project;
     set_versions(null);
     set_error(null);
-    LauncherApi.modsProject(modeId, project).then(
+    // Another mod, or the picker closed, gives the read up and drops its late answer.
+    const reading = new AbortController();
+    LauncherApi.modsProject(modeId, mod.project, reading.signal).then(
       (view) => {
-        if (shown.current === project) set_versions(view.versions);
+        if (!reading.signal.aborted) set_versions(view.versions);
       },
       (failure) => {
-        if (shown.current === project) set_error(mods_error_text(failure));
+        if (!reading.signal.aborted) set_error(mods_error_text(failure));
       },
     );
+    return () => reading.abort();
   }, [modeId, mod.project]);
 
   if (error !== null) return <p className="px-4 pb-3 text-[12.5px] text-[#ffb4a8]">{error}</p>;

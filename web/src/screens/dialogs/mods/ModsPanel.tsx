@@ -43,16 +43,15 @@ export function ModsPanel({ open, mode, onClose }: ModsPanelProps) {
       set_ready_for(null);
       return;
     }
-    let current = true;
+    // Closing the panel, or another mode, gives the read up.
+    const reading = new AbortController();
     set_ready_for(null);
     const store = use_mods_panel_store.getState();
     store.setWarnings([]);
-    store.refresh(mode.id).then(() => {
-      if (current) set_ready_for(mode.id);
+    store.refresh(mode.id, reading.signal).then(() => {
+      if (!reading.signal.aborted) set_ready_for(mode.id);
     });
-    return () => {
-      current = false;
-    };
+    return () => reading.abort();
   }, [open, mode.id]);
 
   const ready = ready_for === mode.id;

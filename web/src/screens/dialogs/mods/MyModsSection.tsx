@@ -2,7 +2,7 @@
 // removal, and the jars dropped by hand into the mods folder.
 import { FileBox } from 'lucide-react';
 import { AnimatePresence, motion } from 'motion/react';
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useState } from 'react';
 import { LauncherApi } from '../../../api/launcher_api';
 import type { GameMode } from '../../../api/types';
 import { mods_error_text } from '../../../errors/error_titles';
@@ -26,23 +26,17 @@ export function MyModsSection({ mode }: { mode: GameMode }) {
   const installed = overview?.installed ?? [];
   const manual = overview?.manual ?? [];
   const pairs = installed.map((mod) => `${mod.project}@${mod.version}`).join(',');
-  const alive = useRef(true);
-
-  useEffect(() => {
-    alive.current = true;
-    return () => {
-      alive.current = false;
-    };
-  }, []);
-
   useEffect(() => {
     const modeId = mode.id;
-    LauncherApi.modsUpdates(modeId).then(
+    // The section gone, or the mods changed, gives the read up.
+    const reading = new AbortController();
+    LauncherApi.modsUpdates(modeId, reading.signal).then(
       (map) => {
-        if (alive.current) set_updates({ modeId, map });
+        if (!reading.signal.aborted) set_updates({ modeId, map });
       },
       () => {},
     );
+    return () => reading.abort();
   }, [mode.id, pairs]);
 
   const map = updates?.modeId === mode.id ? updates.map : {};

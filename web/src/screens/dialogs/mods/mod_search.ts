@@ -1,5 +1,6 @@
 // Modrinth search for the "Explorer" section: typed queries wait 350 ms, an emptied field searches at
-// once by downloads, and only the latest request may change the list.
+// once by downloads, and only the latest request may change the list; a newer search, or the section
+// gone, gives the one before up.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { LauncherApi } from '../../../api/launcher_api';
 import type { SearchHitView } from '../../../api/types';
@@ -43,16 +44,20 @@ export function use_mod_search(modeId: string): ModSearch {
   const [loading, set_loading] = useState(true);
   const [error, set_error] = useState<string | null>(null);
   const latest = useRef(0);
+  const reading = useRef<AbortController | null>(null);
   const trimmed = query.trim();
   const sort = search_sort(query);
 
   const search = useCallback(
     async (at: number) => {
       const request = ++latest.current;
+      reading.current?.abort();
+      const controller = new AbortController();
+      reading.current = controller;
       set_loading(true);
       set_error(null);
       try {
-        const page = await LauncherApi.modsSearch(modeId, trimmed, category, sort, at);
+        const page = await LauncherApi.modsSearch(modeId, trimmed, category, sort, at, controller.signal);
         if (request !== latest.current) return;
         set_hits((old) => (at === 0 ? page.hits : [...old, ...page.hits]));
         set_total(page.total);
@@ -78,7 +83,13 @@ export function use_mod_search(modeId: string): ModSearch {
   }, [modeId, query, category, sort]);
 
   // Answers that arrive once the section is gone are dropped.
-  useEffect(() => () => void (latest.current += 1), []);
+  useEffect(
+    () => () => {
+      latest.current += 1;
+      reading.current?.abort();
+    },
+    [],
+  );
 
   return {
     hits,

@@ -25,7 +25,7 @@ export interface ModsPanelActions {
   setBusy(project: string | null): void;
   setProgress(value: number): void;
   setWarnings(warnings: string[]): void;
-  refresh(modeId: string): Promise<void>;
+  refresh(modeId: string, signal?: AbortSignal): Promise<void>;
   mutate(modeId: string, project: string, action: () => Promise<unknown>): Promise<void>;
   remove(modeId: string, project: string): Promise<void>;
 }
@@ -59,13 +59,15 @@ export const use_mods_panel_store = create<ModsPanelStore>()((set, get) => ({
   setProgress: (value) => set({ progress: value }),
   setWarnings: (warnings) => set({ warnings }),
 
-  refresh: async (modeId) => {
+  refresh: async (modeId, signal) => {
     set({ loading: true, errors: without(get().errors, modeId) });
     try {
-      const overview = await LauncherApi.modsOverview(modeId);
+      const overview = await LauncherApi.modsOverview(modeId, signal);
       set({ overviews: { ...get().overviews, [modeId]: overview }, loading: false });
     } catch (failure) {
-      set({ errors: { ...get().errors, [modeId]: mods_error_text(failure) }, loading: false });
+      // A read given up (its panel closed) says nothing of the mode's mods.
+      if (signal?.aborted) set({ loading: false });
+      else set({ errors: { ...get().errors, [modeId]: mods_error_text(failure) }, loading: false });
     }
   },
 
