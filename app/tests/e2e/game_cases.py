@@ -149,11 +149,41 @@ for (let i = 0; i < arguments[0]; i++) {
 return null;
 """
 
+# Posts `arguments[0]` more reads, each named as the page names a call it may give up, then gives them all up;
+# answers their rejections once every one has come.
+CANCEL_MODRINTH_READS = """
+const done = arguments[arguments.length - 1];
+const tess = window.webkit.messageHandlers.tess;
+const answers = [];
+for (let i = 0; i < arguments[0]; i++) {
+  answers.push(tess.postMessage({cmd: 'mods_project', args: {modeId: 'survie', project: 'YL57xq9U'}, call: `probe ${i}`})
+    .then((envelope) => envelope.err ?? envelope));
+}
+for (let i = 0; i < arguments[0]; i++) tess.postMessage({cancel: `probe ${i}`});
+Promise.all(answers).then(done, (e) => done(String(e)));
+"""
+
+# Loads the mode art at `arguments[0]` through the launcher (a fresh address, which no cache of the web
+# engine holds); answers "loaded" or "refused".
+LOAD_ART = """
+const done = arguments[arguments.length - 1];
+const image = new Image();
+image.onload = () => done('loaded');
+image.onerror = () => done('refused');
+image.src = 'tess-art://localhost/' + encodeURIComponent(arguments[0]) + '?probe=' + Date.now();
+"""
+
+
+def reads_on_modrinth(fake):
+    return sum('/v2/project/YL57xq9U/' in r for r in fake.requests(['modrinth']))
+
 
 def case_trickling_modrinth(root, binary):
-    """A dozen mods reads held by a Modrinth that sends one byte every 20 s leave the player's commands
-    free: "Arrêter" stops the running game and the feed answers while every one of those reads still
-    waits on the peer."""
+    """A hundred of the page's reads of a project's versions (more than the blocking pool has threads, of a
+    kind that no newer call supersedes) held by a Modrinth that sends one byte every 20 s leave the player's
+    commands free: "Arrêter" stops the running game, and the feed, the counts, the Discord count, the ping,
+    the news, the sign-in start and the mode's art all answer while every one of those reads still waits. A
+    read the page gives up through the bridge answers "cancelled" at once."""
     shots = output_folder('trickling_modrinth')
     fake = Fake(root)
     app = open_launcher(root, binary, fake)
@@ -167,22 +197,34 @@ def case_trickling_modrinth(root, binary):
         wait_for('the game to run', lambda: app.find_button('Arrêter'), 120)
 
         fake.post('/drip-modrinth')
-        app.script(HOLD_MODRINTH_READS, 12)
-        wait_for('the reads on Modrinth (four permits)',
-                 lambda: sum('/v2/project/YL57xq9U/' in r for r in fake.requests(['modrinth'])) >= 4)
+        app.script(HOLD_MODRINTH_READS, 100)
+        # The page's reads hold three of the four Modrinth permits; the others wait for their turn.
+        wait_for('the reads on Modrinth', lambda: reads_on_modrinth(fake) >= 3)
+        timings = []
         started = time.monotonic()
         app.click('Arrêter')
         wait_for('the game to stop', lambda: app.find_button('Jouer'), 30)
-        stopped_in = time.monotonic() - started
+        timings.append(('"Arrêter" to the stopped game', time.monotonic() - started))
+        art = read_endpoints(fake.endpoints)['launcher_service'] + 'v1/art/survie-icon.png'
+        for cmd, args in [('get_feed', {}), ('get_player_counts', {}), ('get_discord_online', {}),
+                          ('ping_mode', {'modeId': 'survie'}), ('get_mode_news', {'modeId': 'survie'}),
+                          ('begin_microsoft_login', {})]:
+            started = time.monotonic()
+            envelope = app.post(cmd, args)
+            timings.append((cmd, time.monotonic() - started))
+            expect('ok' in envelope or 'err' in envelope, f'{cmd} answered {envelope}')
+        app.post('cancel_microsoft_login')
         started = time.monotonic()
-        feed = app.post('get_feed')
-        feed_in = time.monotonic() - started
-        expect('ok' in feed, f'get_feed answered {feed}')
-        expect(feed_in < 30, f'get_feed took {feed_in:.1f} s')
+        loaded = app.run_async(LOAD_ART, art)
+        timings.append(('the art', time.monotonic() - started))
+        expect(loaded == 'loaded', f'the art: {loaded}')
+
+        cancelled = app.run_async(CANCEL_MODRINTH_READS, 5)
+        expect(cancelled == [{'code': 'cancelled', 'message': 'cancelled'}] * 5, f'reads given up: {cancelled}')
         expect(app.script('return window.__settled') == 0, 'a read held by the trickling Modrinth has ended')
+        expect(reads_on_modrinth(fake) == 3, f'{reads_on_modrinth(fake)} reads reached Modrinth')
         app.screenshot(shots, 'stopped', settle=False)  # held reads keep a loader moving: nothing settles here
-        print(f'while 12 Modrinth reads wait: "Arrêter" to the stopped game {stopped_in:.2f} s, '
-              f'get_feed answered in {feed_in:.2f} s')
+        print('while 100 Modrinth reads wait: ' + ', '.join(f'{what} {secs:.2f} s' for what, secs in timings))
     finally:
         fake.close()  # ends the held reads first, so the launcher quits without waiting on them
         app.close()
