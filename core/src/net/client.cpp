@@ -66,12 +66,17 @@ HttpClient::HttpClient(ClientSettings settings)
   curl_share_setopt(shared_->share, CURLSHOPT_LOCKFUNC, lock_shared);
   curl_share_setopt(shared_->share, CURLSHOPT_UNLOCKFUNC, unlock_shared);
   curl_share_setopt(shared_->share, CURLSHOPT_USERDATA, shared_.get());
-  curl_share_setopt(shared_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+  // Connections are not shared here: libcurl does not support one connection cache used by threads that
+  // transfer at once. They stay in the multi handles that the pool lends (net/multi_pool.hpp).
   curl_share_setopt(shared_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
   curl_share_setopt(shared_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
 }
 
-HttpClient::~HttpClient() { curl_share_cleanup(shared_->share); }
+HttpClient::~HttpClient() {
+  // The cached connections may still name the share's DNS entries: they close first.
+  shared_->multis.close_idle();
+  curl_share_cleanup(shared_->share);
+}
 
 NetContext http_client(ClientSettings settings) {
   return NetContext{std::make_shared<const HttpClient>(std::move(settings)), rt::CancelToken{}};

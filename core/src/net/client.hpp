@@ -1,8 +1,8 @@
 #pragma once
 // The one HTTP client of the core. It is built once with the launcher state and shared by every network
-// operation: one connection pool (HTTP/2 where the server offers it), the launcher's user agent, the
-// proxies of the environment, http and https only, TLS always verified. Every operation receives a
-// `NetContext`: a handle on that client and the cancellation token that its waits race against.
+// operation and thread: one connection pool (HTTP/2 where the server offers it), the launcher's user
+// agent, the proxies of the environment, http and https only, TLS always verified. Every operation
+// receives a `NetContext`: a handle on that client and the cancellation token that its waits race against.
 
 #include <chrono>
 #include <cstddef>
@@ -67,7 +67,7 @@ class HttpClient {
 
   const ClientSettings& settings() const { return settings_; }
 
-  struct Shared;  // the pool and caches shared by every request (curl's share handle)
+  struct Shared;  // the connections, DNS answers and TLS sessions shared by every request
   Shared& shared() const { return *shared_; }
 
  private:

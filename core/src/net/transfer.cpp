@@ -183,21 +183,21 @@ bool Transfer::take_body(std::string_view piece) {
 }
 
 Multi::Multi(const HttpClient& client, const rt::CancelToken& cancel)
-    : multi_(curl_multi_init()),
+    : pool_(client.shared().multis),
+      multi_(pool_.lend()),
       cancel_(cancel),
       idle_limit_(client.settings().idle_limit),
       min_rate_(client.settings().min_rate) {
-  if (multi_ == nullptr) std::abort();  // out of memory
   wake_on_cancel_ = cancel_.on_cancel([m = multi_] { curl_multi_wakeup(m); });
 }
 
 Multi::~Multi() {
-  wake_on_cancel_.reset();
+  wake_on_cancel_.reset();  // waits for a wake-up under way: the handle is no longer this driver's after
   for (Transfer* t : active_) {
     curl_multi_remove_handle(multi_, t->easy_);
     t->attached_ = nullptr;
   }
-  curl_multi_cleanup(multi_);
+  pool_.give_back(multi_);
 }
 
 void Multi::add(Transfer& transfer) {

@@ -1,9 +1,10 @@
 #pragma once
 // Inside the network module: one request on a curl easy handle, and the driver that runs any number of them
-// on one curl multi handle from the calling thread. The driver sleeps in curl's poll until a socket is ready,
-// a deadline comes or the token is cancelled (the cancel wakes the poll), so no wait is ever a busy loop.
-// Besides curl's own limits (connection, whole exchange), the driver ends a transfer that stays silent
-// past the client's idle limit or receives too little in a window of its minimum rate.
+// on one curl multi handle (lent by the client's pool for as long as the driver lives) from the calling
+// thread. The driver sleeps in curl's poll until a socket is ready, a deadline comes or the token is
+// cancelled (the cancel wakes the poll), so no wait is ever a busy loop. Besides curl's own limits
+// (connection, whole exchange), the driver ends a transfer that stays silent past the client's idle limit
+// or receives too little in a window of its minimum rate.
 
 #include <curl/curl.h>
 
@@ -20,6 +21,7 @@
 
 #include "net/client.hpp"
 #include "net/headers.hpp"
+#include "net/multi_pool.hpp"
 #include "net/request.hpp"
 #include "error/core_error.hpp"
 #include "rt/cancel.hpp"
@@ -27,8 +29,9 @@
 namespace tess::net {
 
 struct HttpClient::Shared {
-  CURLSH* share = nullptr;
+  CURLSH* share = nullptr;  // DNS answers and TLS sessions, under `locks`
   std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
+  detail::MultiPool multis;  // the connections
 };
 
 namespace detail {
@@ -106,6 +109,7 @@ class Multi {
   friend class Transfer;
   void detach(Transfer& transfer);
 
+  MultiPool& pool_;
   CURLM* multi_;
   rt::CancelToken cancel_;
   std::chrono::milliseconds idle_limit_;

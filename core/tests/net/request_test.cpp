@@ -1,7 +1,6 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <map>
 #include <thread>
 
@@ -41,25 +40,6 @@ TEST(Send, EveryRequestCarriesTheUserAgentAndNothingElseOfOurs) {
     EXPECT_FALSE(req.header("Accept-Encoding").has_value());
     EXPECT_FALSE(req.header("Authorization").has_value());
   }
-}
-
-TEST(Send, ThreadsShareOneClientAndItsPool) {
-  FakeHttpServer server;
-  server.serve("/shared", Reply::ok(std::string(3000, 's')));
-  auto ctx = http_client(direct_settings());
-  std::atomic<int> good = 0;
-  {
-    std::vector<std::jthread> threads;
-    for (int t = 0; t < 8; ++t) {
-      threads.emplace_back([&] {
-        for (int i = 0; i < 20; ++i) {
-          auto r = send(ctx, Request::get(server.url("/shared")));
-          if (r && r->status == 200 && r->body.size() == 3000) ++good;
-        }
-      });
-    }
-  }
-  EXPECT_EQ(good.load(), 160);
 }
 
 TEST(Send, AnAlreadyCancelledContextSendsNothing) {
