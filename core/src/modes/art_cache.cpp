@@ -86,10 +86,15 @@ Result<ArtPicture> fetch_art(const ArtCache& cache, const net::NetContext& net, 
   if (auto cached = fs::read_file(file->path)) return ArtPicture{std::move(*cached), file->content_type};
 
   const std::string address(url);
+  // One byte past the largest picture is enough to see a body that is too long; a longer one stops there
+  // as a body that could not be read.
   auto response =
-      net::send(net, net::Request::get(address).time_limit(download_time_limit).limit_body(max_art_bytes));
+      net::send(net, net::Request::get(address).time_limit(download_time_limit).limit_body(max_art_bytes + 1));
   if (!response) return fail(response.error());
   if (response->status < 200 || response->status > 299) return fail(http_status_error(address, response->status));
+  if (response->body.size() > max_art_bytes) {
+    return fail(invalid_data(fmt::format("{}: {} bytes", address, response->body.size())));
+  }
   if (auto written = fs::write_atomic(file->path, response->body); !written) return fail(written.error());
   return ArtPicture{std::move(response->body), file->content_type};
 }

@@ -30,6 +30,16 @@ json::Value string_array(std::span<const std::string> items) {
 
 json::Value one_string(std::string_view item) { return json::Value::array({json::Value(item)}); }
 
+// A reply with one record for each hash or id asked for grows with the list, which an import sends whole:
+// thousands of known jars at about 1.3 KB a version, project summaries of a few KB with their long
+// descriptions. Each record gets room for the largest ones, beyond the usual cap.
+constexpr std::uint64_t kVersionRoom = 16u << 10;
+constexpr std::uint64_t kProjectRoom = 64u << 10;
+
+std::uint64_t list_reply_cap(std::size_t records, std::uint64_t room) {
+  return net::kReplyLimit + records * room;
+}
+
 // The body of a 2xx reply to the request, under one permit of the limiter for the whole exchange; the
 // permit goes back with the caller's decoding (the returned guard).
 struct OkBody {
@@ -111,7 +121,8 @@ Result<ProjectVersion> version_by_id(const ModrinthClient& client, std::string_v
 Result<std::vector<ProjectMeta>> projects_by_ids(const ModrinthClient& client, std::span<const std::string> ids) {
   if (ids.empty()) return std::vector<ProjectMeta>{};
   auto request = net::Request::get(api_url(client, "/projects"));
-  request.query("ids", json::write_compact(string_array(ids)));
+  request.query("ids", json::write_compact(string_array(ids)))
+      .limit_body(list_reply_cap(ids.size(), kProjectRoom));
   return modrinth_send<std::vector<ProjectMeta>>(client, request);
 }
 
@@ -119,7 +130,7 @@ Result<VersionsByHash> versions_by_hash(const ModrinthClient& client, std::span<
   if (sha1s.empty()) return VersionsByHash{};
   auto body = json::Value::object({{"algorithm", "sha1"}, {"hashes", string_array(sha1s)}});
   auto request = net::Request::post(api_url(client, "/version_files"));
-  request.json_body(json::write_compact(body));
+  request.json_body(json::write_compact(body)).limit_body(list_reply_cap(sha1s.size(), kVersionRoom));
   return modrinth_send<VersionsByHash>(client, request);
 }
 
@@ -131,7 +142,7 @@ Result<VersionsByHash> latest_versions_by_hash(const ModrinthClient& client, std
                                    {"hashes", string_array(sha1s)},
                                    {"loaders", one_string(loader)}});
   auto request = net::Request::post(api_url(client, "/version_files/update"));
-  request.json_body(json::write_compact(body));
+  request.json_body(json::write_compact(body)).limit_body(list_reply_cap(sha1s.size(), kVersionRoom));
   return modrinth_send<VersionsByHash>(client, request);
 }
 

@@ -21,7 +21,8 @@ enum class Method { Get, Post };
 
 // The largest reply body kept in memory when the request names no other: the largest document the
 // launcher reads from a service, the vendor's version manifest, weighs 0.3 MiB, and Modrinth's version
-// lists and search pages stay under 0.1 MiB.
+// lists and search pages stay under 0.1 MiB. Replies that grow with what the request asks for (a list of
+// hashes or ids) get a cap of their own.
 inline constexpr std::size_t kReplyLimit = 4u << 20;
 
 struct Request {
@@ -32,7 +33,7 @@ struct Request {
   // The limit on the whole exchange (from sending the request to the last byte of the reply); none: the
   // client's `reply_time_limit`. The client's idle limit and minimum rate apply on top.
   std::optional<std::chrono::milliseconds> timeout;
-  // A reply whose body goes past this many bytes fails with `InvalidData` as soon as it does.
+  // The reply's cap: a body that goes past this many bytes fails with `Network` as soon as it does.
   std::size_t body_limit = kReplyLimit;
 
   static Request get(std::string url);
@@ -59,8 +60,7 @@ struct Response {
 std::string percent_encode(std::string_view text);
 
 // Sends the request. `Cancelled` (without sending anything when the token is already cancelled), `Network`
-// when no response came or its body broke off, `InvalidData` when the body goes past the request's
-// limit; any status is a response.
+// when no response came, its body broke off or went past the request's cap; any status is a response.
 Result<Response> send(const NetContext& ctx, const Request& request);
 
 }  // namespace tess::net

@@ -285,7 +285,7 @@ Status run_alone(const NetContext& ctx, Transfer& transfer) {
 Transfer::BodySink keep_body(std::string& body, std::size_t limit, std::string url) {
   return [&body, limit, url = std::move(url)](std::string_view piece) -> Status {
     if (piece.size() > limit - body.size()) {
-      return fail(invalid_data(fmt::format("{}: reply larger than {} bytes", url, limit)));
+      return fail(error::Network{fmt::format("{}: reply larger than {} bytes", url, limit)});
     }
     body.append(piece);
     return {};

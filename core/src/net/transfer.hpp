@@ -124,7 +124,7 @@ class Multi {
 Status run_alone(const NetContext& ctx, Transfer& transfer);
 
 // A sink that keeps the whole body in `body`; a body that grows past `limit` bytes stops the transfer
-// with `InvalidData` naming `url`.
+// with `Network` naming `url`: to its callers a reply that cannot be kept is one that could not be read.
 Transfer::BodySink keep_body(std::string& body, std::size_t limit, std::string url);
 
 }  // namespace detail

@@ -141,8 +141,14 @@ TEST_F(ArtCacheTest, StoresNothingForAFailedOrOversizedDownload) {
   server_.serve("/v1/art/huge.webp", test::Reply::ok(std::string(max_art_bytes + 1, 'x')));
   auto huge = fetch_art(cache_, net_, art_url("huge.webp"));
   ASSERT_FALSE(huge);
-  EXPECT_EQ(invalid_text(huge.error()), art_url("huge.webp") + ": reply larger than 8388608 bytes");
+  EXPECT_EQ(invalid_text(huge.error()), art_url("huge.webp") + ": 8388609 bytes");
   EXPECT_FALSE(std::filesystem::exists(art_file_name(cache_, art_url("huge.webp"))->path));
+  // A body that never ends is not read past the byte that shows it too long.
+  server_.serve("/v1/art/endless.webp", test::Reply::endless(64u << 20));
+  auto endless = fetch_art(cache_, net_, art_url("endless.webp"));
+  ASSERT_FALSE(endless);
+  EXPECT_TRUE(endless.error().is<error::Network>()) << core_error_display(endless.error());
+  EXPECT_FALSE(std::filesystem::exists(art_file_name(cache_, art_url("endless.webp"))->path));
   EXPECT_FALSE(std::filesystem::exists(art_file_name(cache_, missing)->path));
 }
 

@@ -1,11 +1,13 @@
 #include "mods/modrinth.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 #include <vector>
 
+#include "json/json.hpp"
 #include "mods/version_choice.hpp"
 #include "support.hpp"
 #include "support/log_capture.hpp"
@@ -108,6 +110,33 @@ TEST(ModrinthClient, EmptyListsSendNothing) {
   EXPECT_EQ(versions_by_hash(client, {}).value().size(), 0u);
   EXPECT_EQ(latest_versions_by_hash(client, {}, "1.21.1", "fabric").value().size(), 0u);
   EXPECT_EQ(rig.modrinth.api_requests(), 0u);
+}
+
+// An import sends every jar's hash in one request: 3,300 known jars answer with a real version each, some
+// 4.4 MB in all, past the cap of a single document.
+TEST(ModrinthClient, HashLookupsOfThousandsOfJarsComeWhole) {
+  ModsRig rig;
+  auto client = rig.client();
+  const std::string version = test::real_document("modrinth/version_lithium_nMhjKWVE.json");
+  auto every_hash_known = [&](const tess::test::RecordedRequest& request) {
+    auto body = json::read_bytes<json::Value>(request.body);
+    std::string reply = "{";
+    for (const json::Value& hash : *body.value().find("hashes")->if_array()) {
+      reply += fmt::format("{}\"{}\":{}", reply.size() > 1 ? "," : "", *hash.if_string(), version);
+    }
+    return Reply::json(reply + "}");
+  };
+  rig.modrinth.api().serve_with("/v2/version_files", every_hash_known);
+  rig.modrinth.api().serve_with("/v2/version_files/update", every_hash_known);
+  std::vector<std::string> hashes;
+  for (int i = 0; i < 3300; ++i) hashes.push_back(fmt::format("{:040x}", i));
+
+  auto known = versions_by_hash(client, hashes);
+  ASSERT_TRUE(known) << core_error_display(known.error());
+  EXPECT_EQ(known->size(), hashes.size());
+  auto latest = latest_versions_by_hash(client, hashes, "1.21.1", "fabric");
+  ASSERT_TRUE(latest) << core_error_display(latest.error());
+  EXPECT_EQ(latest->size(), hashes.size());
 }
 
 TEST(ModrinthClient, StatusesAndBadBodiesBecomeTheirErrors) {

@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -70,13 +71,14 @@ TEST(GetJson, BodiesThatDoNotReadAreNetworkErrors) {
             "network error: error decoding response body: trailing characters at line 1 column 57");
 }
 
+// A body that cannot be kept whole is one that could not be read: the network error.
 TEST(GetJson, AnEndlessDocumentStopsAtTheReplyCap) {
   FakeHttpServer server;
   server.serve("/endless", Reply::endless(64u << 20, std::string(64 * 1024, ' ')));
   auto r = get_json<VersionManifest>(direct_context(), server.url("/endless"));
   ASSERT_FALSE(r);
   EXPECT_EQ(core_error_display(r.error()),
-            "invalid data: " + server.url("/endless") + ": reply larger than " + std::to_string(kReplyLimit) + " bytes");
+            fmt::format("network error: {}: reply larger than {} bytes", server.url("/endless"), kReplyLimit));
 }
 
 TEST(GetJson, CancellationComesFirst) {

@@ -179,7 +179,7 @@ TEST(Send, BodiesAndHeadsPastTheirCapStopThere) {
   auto endless = send(ctx, Request::get(server.url("/endless")));
   ASSERT_FALSE(endless);
   EXPECT_EQ(core_error_display(endless.error()),
-            "invalid data: " + server.url("/endless") + ": reply larger than 4194304 bytes");
+            "network error: " + server.url("/endless") + ": reply larger than 4194304 bytes");
 
   auto exact = send(ctx, Request::get(server.url("/exact")).limit_body(1000));
   ASSERT_TRUE(exact) << core_error_display(exact.error());
@@ -187,7 +187,7 @@ TEST(Send, BodiesAndHeadsPastTheirCapStopThere) {
   auto over = send(ctx, Request::get(server.url("/one-more")).limit_body(1000));
   ASSERT_FALSE(over);
   EXPECT_EQ(core_error_display(over.error()),
-            "invalid data: " + server.url("/one-more") + ": reply larger than 1000 bytes");
+            "network error: " + server.url("/one-more") + ": reply larger than 1000 bytes");
 
   auto head = send(ctx, Request::get(server.url("/heavy-head")));
   ASSERT_FALSE(head);

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <future>
 #include <thread>
 
 #include "instance/record.hpp"
 #include "net/hash.hpp"
+#include "net/request.hpp"
 #include "pipeline/rig.hpp"
 #include "support/log_capture.hpp"
 #include "support/patience.hpp"
@@ -150,24 +152,44 @@ TEST(InstallPipeline, CancellingMidDownloadLeavesNoTemporaryFileAndALaterInstall
   EXPECT_TRUE(install::test::leftover_parts(rig.data).empty());
 }
 
-TEST(InstallPipeline, ModrinthDownReplaysThePreviousLockAndStillInstalls) {
-  NetworkRig rig;
-  rig.write_player_mods();
-  ASSERT_TRUE(rig.install());
-  const auto before = rig.lock();
-  ASSERT_TRUE(before);
+// Modrinth gone, or an answer past its cap, which could not be read: either way Modrinth is unreachable
+// and the previous lock is replayed (with the cached pack when the pack's own request failed too).
+TEST(InstallPipeline, ModrinthUnreachableReplaysThePreviousLockAndStillInstalls) {
+  struct Case {
+    const char* name;
+    std::function<void(FakeNetwork&)> break_modrinth;
+    bool pack_replayed;
+  };
+  const Case cases[] = {
+      {"down", [](FakeNetwork& net) { net.take_modrinth_down(); }, true},
+      {"an answer past its cap",
+       [](FakeNetwork& net) {
+         const std::string versions = "/v2/project/" + std::string(FakeNetwork::kPlayerProject) + "/version";
+         net.modrinth().api().serve(versions, Reply::json("[" + std::string(net::kReplyLimit, ' ') + "]"));
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NetworkRig rig;
+    rig.write_player_mods();
+    ASSERT_TRUE(rig.install());
+    const auto before = rig.lock();
+    ASSERT_TRUE(before);
 
-  rig.net.take_modrinth_down();
-  tess::test::LogCapture logs;
-  auto replayed = rig.install();
-  ASSERT_TRUE(replayed) << core_error_display(replayed.error());
-  EXPECT_TRUE(has_warning(logs, "tess_core::mods", "Modrinth unreachable, replaying the cached pack"));
-  EXPECT_TRUE(has_warning(logs, "tess_core::mods", "Modrinth unreachable, replaying the lock"));
-  auto after = rig.lock();
-  ASSERT_TRUE(after);
-  EXPECT_EQ(after->pack, before->pack);
-  EXPECT_EQ(after->files, before->files);  // the pin did not change: the replayed entry is not stale
-  EXPECT_EQ(install::test::read_file(rig.instance() / "config" / "tessaly.properties"), "hud=on\n");
+    c.break_modrinth(rig.net);
+    tess::test::LogCapture logs;
+    auto replayed = rig.install();
+    ASSERT_TRUE(replayed) << core_error_display(replayed.error());
+    EXPECT_EQ(has_warning(logs, "tess_core::mods", "Modrinth unreachable, replaying the cached pack"),
+              c.pack_replayed);
+    EXPECT_TRUE(has_warning(logs, "tess_core::mods", "Modrinth unreachable, replaying the lock"));
+    auto after = rig.lock();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->pack, before->pack);
+    EXPECT_EQ(after->files, before->files);  // the pin did not change: the replayed entry is not stale
+    EXPECT_EQ(install::test::read_file(rig.instance() / "config" / "tessaly.properties"), "hud=on\n");
+  }
 }
 
 // A newer release that the launcher refuses is no Modrinth outage: the cached pack is replayed and the
