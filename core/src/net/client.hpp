@@ -32,8 +32,10 @@ struct ProxySettings {
   const std::string& for_scheme(std::string_view scheme) const;
 };
 
-// The least a transfer must receive (head and body bytes) in each `window` since it started; a transfer
-// that gets fewer ends with `Network`, so a peer that trickles cannot hold it while never going silent.
+// The least the transfers of one driver (a request, or a download batch with its eight transfers), all
+// together, must receive (heads and bodies) in each `window`; when they receive fewer, those that ran
+// through the window end with `Network`. So a peer that trickles cannot hold a request while never going
+// silent, and transfers that share a slow but steady link are not each held to the whole rate.
 struct MinimumRate {
   std::size_t bytes;
   std::chrono::milliseconds window;
@@ -44,13 +46,10 @@ struct ClientSettings {
   std::chrono::milliseconds connect_timeout{15'000};
   // Longest silence allowed while waiting for the head or the next piece of a body.
   std::chrono::milliseconds idle_limit{60'000};
-  // 32 KiB a minute is about 4.4 kbit/s: a 64 kbit/s link shared by eight downloads gives each nearly twice
-  // that. A window as long as the idle limit: silence is reported as such, a trickle as too slow.
+  // 32 KiB a minute is about 4.4 kbit/s. A window as long as the idle limit: silence is reported as such,
+  // a trickle as too slow. A request without a whole-exchange limit of its own gets the time its bytes
+  // take at this rate (`exchange_time_limit`, net/request.hpp).
   MinimumRate min_rate{32u << 10, std::chrono::milliseconds(60'000)};
-  // The whole exchange of a request that sets no limit of its own: every reply the launcher reads whole
-  // (a metadata document, a Modrinth answer, a sign-in step, a release description) weighs at most a few
-  // MiB. Downloads have limits of their own, fitted to their size (net/download.hpp).
-  std::chrono::milliseconds reply_time_limit{60'000};
   // The download engine's waits between attempts: this much times the attempt number, or the delay that
   // the server asked for, cut to `retry_delay_cap`.
   std::chrono::milliseconds retry_base_delay{300};

@@ -243,10 +243,13 @@ class Batch {
     job.retry_at.reset();
     ++job.attempt;
     job.sha1 = std::make_unique<Sha1>();
-    const auto limit = download_time_limit(ctx_.client->settings(), job.item->size);
-    job.transfer = std::make_unique<detail::Transfer>(*ctx_.client, Request::get(job.item->url).time_limit(limit),
-                                                      [&job](std::string_view piece) { return job.take(piece); },
-                                                      detail::Transfer::Bodies::SuccessOnly);
+    const std::uint64_t cap = job.item->size.value_or(kLargestUndeclaredDownload);
+    // The transfers in flight share the link, and the minimum rate with it.
+    const auto limit =
+        exchange_time_limit(ctx_.client->settings(), cap, std::min(items_.size(), kFilesInFlight));
+    job.transfer = std::make_unique<detail::Transfer>(
+        *ctx_.client, Request::get(job.item->url).time_limit(limit),
+        [&job](std::string_view piece) { return job.take(piece); }, detail::Transfer::Bodies::SuccessOnly);
     multi_->add(*job.transfer);
     return {};
   }
@@ -301,15 +304,6 @@ class Batch {
 };
 
 }  // namespace
-
-std::chrono::milliseconds download_time_limit(const ClientSettings& settings, std::optional<std::uint64_t> size) {
-  constexpr std::chrono::milliseconds kYear = std::chrono::hours(24 * 365);
-  const MinimumRate& rate = settings.min_rate;
-  const std::uint64_t windows = size.value_or(kLargestUndeclaredDownload) / std::max<std::size_t>(rate.bytes, 1) + 2;
-  const auto window = static_cast<std::uint64_t>(std::max<std::int64_t>(rate.window.count(), 1));
-  if (windows > static_cast<std::uint64_t>(kYear.count()) / window) return kYear;
-  return std::chrono::milliseconds(static_cast<std::int64_t>(windows * window));
-}
 
 std::chrono::milliseconds retry_wait(const ClientSettings& settings, int attempt,
                                      std::optional<std::uint64_t> server_delay_seconds) {

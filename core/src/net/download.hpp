@@ -8,9 +8,9 @@
 // first download of a batch into a folder removes the temporary files that a killed run left there (never one
 // that a writer of this process holds). A body is never taken past the item's size, or past
 // kLargestUndeclaredDownload when the item gives none, and an attempt lasts no longer than that size allows
-// at the client's minimum rate. Failures that may pass (no response, a broken body, 429 and 5xx) are tried
-// three times in all. A batch runs up to eight transfers at once on one curl multi handle, driven by the
-// calling thread.
+// at the client's minimum rate shared by the batch's transfers. Failures that may pass (no response, a
+// broken body, 429 and 5xx) are tried three times in all. A batch runs up to eight transfers at once on one
+// curl multi handle, driven by the calling thread; the minimum rate applies to them together.
 //
 // Targets are taken as given: callers that build them from downloaded metadata confine them first
 // (fs::confined_join).
@@ -67,11 +67,6 @@ Result<bool> download_one(const NetContext& ctx, const DownloadItem& item, const
 // order they end). The first failure ends the batch: items in flight are given up, later ones never start,
 // and nothing more is reported.
 Status download_all(const NetContext& ctx, std::span<const DownloadItem> items, const ProgressSink& progress);
-
-// The whole-exchange limit of one attempt at a file of that size (kLargestUndeclaredDownload when none is
-// declared): the windows of the client's minimum rate that its bytes take at that rate, plus two, so a
-// link slow but steady enough for the minimum rate is never cut; a year at most.
-std::chrono::milliseconds download_time_limit(const ClientSettings& settings, std::optional<std::uint64_t> size);
 
 // The wait after failed attempt `attempt` (1-based): the server's delay cut to the client's cap when it
 // gave one, else the client's base delay times the attempt.

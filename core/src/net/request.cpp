@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "net/transfer.hpp"
 
 namespace tess::net {
@@ -59,6 +61,20 @@ Request& Request::time_limit(std::chrono::milliseconds limit) {
 Request& Request::limit_body(std::size_t bytes) {
   body_limit = bytes;
   return *this;
+}
+
+std::chrono::milliseconds exchange_time_limit(const ClientSettings& settings, std::uint64_t bytes,
+                                              std::uint64_t sharing) {
+  constexpr std::chrono::milliseconds kYear = std::chrono::hours(24 * 365);
+  const MinimumRate& rate = settings.min_rate;
+  const auto window = static_cast<std::uint64_t>(std::max<std::int64_t>(rate.window.count(), 1));
+  const std::uint64_t year_windows = static_cast<std::uint64_t>(kYear.count()) / window;
+  const std::uint64_t own_windows = bytes / std::max<std::uint64_t>(rate.bytes, 1);
+  sharing = std::max<std::uint64_t>(sharing, 1);
+  if (own_windows >= year_windows / sharing) return kYear;
+  const std::uint64_t windows = own_windows * sharing + 2;
+  if (windows >= year_windows) return kYear;
+  return std::chrono::milliseconds(static_cast<std::int64_t>(windows * window));
 }
 
 std::string percent_encode(std::string_view text) {

@@ -30,8 +30,9 @@ struct Request {
   std::string url;
   std::vector<std::pair<std::string, std::string>> headers;
   std::optional<std::string> body;
-  // The limit on the whole exchange (from sending the request to the last byte of the reply); none: the
-  // client's `reply_time_limit`. The client's idle limit and minimum rate apply on top.
+  // The limit on the whole exchange (from sending the request to the last byte of the reply); none: what
+  // the reply's cap takes at the client's minimum rate (`exchange_time_limit`). The client's idle limit and
+  // minimum rate apply on top.
   std::optional<std::chrono::milliseconds> timeout;
   // The reply's cap: a body that goes past this many bytes fails with `Network` as soon as it does.
   std::size_t body_limit = kReplyLimit;
@@ -48,6 +49,13 @@ struct Request {
   Request& time_limit(std::chrono::milliseconds limit);
   Request& limit_body(std::size_t bytes);
 };
+
+// The whole-exchange limit of a request that brings at most `bytes`, sharing its link with at most
+// `sharing` transfers (itself included): the windows of the client's minimum rate that `bytes` times
+// `sharing` take at that rate, plus two, so a link slow but steady enough for the minimum rate is never
+// cut; a year at most.
+std::chrono::milliseconds exchange_time_limit(const ClientSettings& settings, std::uint64_t bytes,
+                                              std::uint64_t sharing = 1);
 
 struct Response {
   std::uint16_t status = 0;

@@ -84,7 +84,8 @@ Transfer::Transfer(const HttpClient& client, const Request& request, BodySink si
   curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &Transfer::on_body);
   curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
   curl_easy_setopt(easy_, CURLOPT_PRIVATE, this);
-  const auto whole_exchange = request.timeout.value_or(client.settings().reply_time_limit);
+  const auto whole_exchange =
+      request.timeout.value_or(exchange_time_limit(client.settings(), request.body_limit));
   curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, static_cast<long>(whole_exchange.count()));
   for (const auto& [name, value] : request.headers) {
     header_list_ = curl_slist_append(header_list_, fmt::format("{}: {}", name, value).c_str());
@@ -148,7 +149,7 @@ void Transfer::stop_on_exception(std::string_view part) noexcept {
 
 bool Transfer::take_header(std::string_view line) {
   last_activity_ = Clock::now();
-  window_bytes_ += line.size();
+  if (attached_ != nullptr) attached_->window_bytes_ += line.size();
   const bool status_line = line.starts_with("HTTP/");
   if (status_line) {
     headers_.clear();  // a new response (a redirect or an interim answer came before)
@@ -167,7 +168,7 @@ bool Transfer::take_header(std::string_view line) {
 
 bool Transfer::take_body(std::string_view piece) {
   last_activity_ = Clock::now();
-  window_bytes_ += piece.size();
+  if (attached_ != nullptr) attached_->window_bytes_ += piece.size();
   if (bodies_ == Bodies::SuccessOnly) {
     const auto code = status();
     if (code < 200 || code > 299) {
@@ -201,9 +202,13 @@ Multi::~Multi() {
 }
 
 void Multi::add(Transfer& transfer) {
-  transfer.last_activity_ = Clock::now();
-  transfer.window_start_ = transfer.last_activity_;
-  transfer.window_bytes_ = 0;
+  const auto now = Clock::now();
+  if (active_.empty()) {  // the link was idle: its rate is measured from now
+    window_start_ = now;
+    window_bytes_ = 0;
+  }
+  transfer.last_activity_ = now;
+  transfer.attached_at_ = now;
   transfer.attached_ = this;
   curl_multi_add_handle(multi_, transfer.easy_);
   active_.push_back(&transfer);
@@ -213,6 +218,30 @@ void Multi::detach(Transfer& transfer) {
   curl_multi_remove_handle(multi_, transfer.easy_);
   transfer.attached_ = nullptr;
   std::erase(active_, &transfer);
+}
+
+Clock::time_point Multi::end_stalled(Clock::time_point now, std::vector<Ended>& ended) {
+  auto end = [&](Transfer* t, std::string why) {
+    ended.push_back(Ended{t, CURLE_OPERATION_TIMEDOUT, std::move(why)});
+    detach(*t);
+  };
+  for (Transfer* t : std::vector(active_)) {
+    if (now >= t->last_activity_ + idle_limit_) end(t, describe_idle(idle_limit_));
+  }
+  if (active_.empty()) return Clock::time_point::max();
+  if (now >= window_start_ + min_rate_.window) {
+    // Only a transfer that ran through the whole window is judged by it; one that came later gets a window.
+    if (window_bytes_ < min_rate_.bytes) {
+      for (Transfer* t : std::vector(active_)) {
+        if (t->attached_at_ <= window_start_) end(t, describe_too_slow(min_rate_));
+      }
+    }
+    window_start_ = now;
+    window_bytes_ = 0;
+  }
+  auto next = window_start_ + min_rate_.window;
+  for (const Transfer* t : active_) next = std::min(next, t->last_activity_ + idle_limit_);
+  return next;
 }
 
 std::optional<std::vector<Ended>> Multi::run(Clock::time_point wake_at) {
@@ -236,27 +265,7 @@ std::optional<std::vector<Ended>> Multi::run(Clock::time_point wake_at) {
     for (auto& e : ended) detach(*e.transfer);
 
     const auto now = Clock::now();
-    auto next = wake_at;
-    for (std::size_t i = 0; i < active_.size();) {
-      Transfer* t = active_[i];
-      const auto idle_deadline = t->last_activity_ + idle_limit_;
-      if (now >= idle_deadline) {
-        ended.push_back(Ended{t, CURLE_OPERATION_TIMEDOUT, describe_idle(idle_limit_)});
-        detach(*t);
-        continue;
-      }
-      if (now >= t->window_start_ + min_rate_.window) {
-        if (t->window_bytes_ < min_rate_.bytes) {
-          ended.push_back(Ended{t, CURLE_OPERATION_TIMEDOUT, describe_too_slow(min_rate_)});
-          detach(*t);
-          continue;
-        }
-        t->window_start_ = now;
-        t->window_bytes_ = 0;
-      }
-      next = std::min({next, idle_deadline, t->window_start_ + min_rate_.window});
-      ++i;
-    }
+    const auto next = std::min(wake_at, end_stalled(now, ended));
     if (!ended.empty() || now >= wake_at || (active_.empty() && wake_at == Clock::time_point::max())) {
       if (cancel_.is_cancelled()) return std::nullopt;
       return ended;
@@ -264,8 +273,8 @@ std::optional<std::vector<Ended>> Multi::run(Clock::time_point wake_at) {
 
     long curl_ms = -1;
     curl_multi_timeout(multi_, &curl_ms);
-    if (curl_ms >= 0) next = std::min(next, now + std::chrono::milliseconds(curl_ms));
-    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - now).count();
+    const auto wake = curl_ms >= 0 ? std::min(next, now + std::chrono::milliseconds(curl_ms)) : next;
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(wake - now).count();
     curl_multi_poll(multi_, nullptr, 0, static_cast<int>(std::clamp<long long>(wait, 0, INT_MAX)), nullptr);
   }
 }

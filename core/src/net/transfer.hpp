@@ -3,8 +3,10 @@
 // on one curl multi handle (lent by the client's pool for as long as the driver lives) from the calling
 // thread. The driver sleeps in curl's poll until a socket is ready, a deadline comes or the token is
 // cancelled (the cancel wakes the poll), so no wait is ever a busy loop. Besides curl's own limits
-// (connection, whole exchange), the driver ends a transfer that stays silent past the client's idle limit
-// or receives too little in a window of its minimum rate.
+// (connection, whole exchange), the driver ends a transfer that stays silent past the client's idle limit,
+// and the transfers of a window in which the link, all of its transfers together, received fewer bytes than
+// the client's minimum rate: a peer that trickles is ended, while transfers that share a slow link are not
+// each held to the whole rate.
 
 #include <curl/curl.h>
 
@@ -79,9 +81,8 @@ class Transfer {
   std::optional<CoreError> stopped_;
   std::size_t head_bytes_ = 0;  // of the response being received
   Headers headers_;
-  Clock::time_point last_activity_{};
-  Clock::time_point window_start_{};  // of the minimum rate's current window
-  std::size_t window_bytes_ = 0;       // received in that window
+  Clock::time_point last_activity_{};  // the last byte received
+  Clock::time_point attached_at_{};
   class Multi* attached_ = nullptr;  // the driver running it, which a transfer leaves when it goes
 };
 
@@ -108,6 +109,9 @@ class Multi {
  private:
   friend class Transfer;
   void detach(Transfer& transfer);
+  // Ends the transfers that stayed silent too long, and those that ran through a window in which the link
+  // received too little; the time at which the next of these checks is due.
+  Clock::time_point end_stalled(Clock::time_point now, std::vector<Ended>& ended);
 
   MultiPool& pool_;
   CURLM* multi_;
@@ -115,6 +119,8 @@ class Multi {
   std::chrono::milliseconds idle_limit_;
   MinimumRate min_rate_;
   std::vector<Transfer*> active_;
+  Clock::time_point window_start_{};  // of the minimum rate's current window
+  std::size_t window_bytes_ = 0;       // received by all the transfers in that window
   std::unique_ptr<rt::CancelCallback> wake_on_cancel_;
 };
 

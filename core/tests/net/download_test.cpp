@@ -10,6 +10,7 @@
 #include "net/download.hpp"
 #include "net/hash.hpp"
 #include "support/fake_http.hpp"
+#include "support/faster_limits.hpp"
 #include "support/log_capture.hpp"
 #include "support/other_writer.hpp"
 #include "support/page_cache.hpp"
@@ -280,13 +281,11 @@ TEST_F(Download, AStalledBodyHitsTheIdleLimitOnEveryAttempt) {
   EXPECT_TRUE(part_files(dir.path()).empty());
 }
 
-// A file on a slow but steady link comes whole, however long it takes beyond the limits of replies: a
-// download's whole-exchange limit follows its size at the minimum rate. A trickle below that rate ends
-// each attempt.
+// A file on a slow but steady link comes whole, however many windows of the minimum rate it takes: a
+// download's whole-exchange limit follows its size at that rate. A trickle below it ends each attempt.
 TEST_F(Download, ASteadyLinkIsNeverCutButATrickleIs) {
   ClientSettings s = direct_settings();
   s.min_rate = {100, 200ms};
-  s.reply_time_limit = 300ms;
   s.retry_base_delay = 1ms;
   ctx = http_client(s);
   const std::string body(4000, 's');
@@ -302,6 +301,35 @@ TEST_F(Download, ASteadyLinkIsNeverCutButATrickleIs) {
   ASSERT_FALSE(trickle);
   EXPECT_EQ(core_error_display(trickle.error()), "network error: operation too slow: fewer than 100 bytes received in 200 ms");
   EXPECT_EQ(server.count("/trickle"), 3u);
+  EXPECT_TRUE(part_files(dir.path()).empty());
+}
+
+// Eight files that share a link of 4 KB/s, 32 kbit/s, get 0.5 KB/s each, less than the minimum rate, which
+// is the link's: they all come whole. A peer that trickles among them is still ended, once the others no
+// longer carry the link. Played 200 times faster.
+TEST_F(Download, ABatchSharesTheMinimumRateOfItsLink) {
+  constexpr int kFaster = 200;
+  ctx = http_client(test::shipped_limits_faster(kFaster));
+  const std::string body(100'000, 'b');
+  std::vector<DownloadItem> items;
+  for (int i = 0; i < 8; ++i) {
+    const std::string path = fmt::format("/shared{}", i);
+    server.serve(path, Reply::ok(body).slow(500, 1000ms / kFaster));
+    items.push_back(item(path, fmt::format("shared/{}", i), std::nullopt, body.size()));
+  }
+  ASSERT_TRUE(download_all(ctx, items, [](const FilesProgress&) {}));
+  for (const DownloadItem& placed : items) EXPECT_EQ(read(placed.path), body) << placed.path;
+
+  items.pop_back();
+  server.serve("/trickle", Reply::ok(body).slow(1, 1000ms / kFaster));
+  items.push_back(item("/trickle", "shared/trickle", std::nullopt, body.size()));
+  for (int i = 0; i < 7; ++i) fs::remove(items[static_cast<std::size_t>(i)].path);
+  auto trickle = download_all(ctx, items, [](const FilesProgress&) {});
+  ASSERT_FALSE(trickle);
+  EXPECT_EQ(core_error_display(trickle.error()),
+            "network error: operation too slow: fewer than 32768 bytes received in 300 ms");
+  EXPECT_EQ(server.count("/trickle"), 3u);
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(read(items[static_cast<std::size_t>(i)].path), body);
   EXPECT_TRUE(part_files(dir.path()).empty());
 }
 

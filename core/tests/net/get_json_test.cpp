@@ -8,6 +8,7 @@
 #include "net/get_json.hpp"
 #include "net/request.hpp"
 #include "support/fake_http.hpp"
+#include "support/faster_limits.hpp"
 
 namespace tess::net {
 namespace {
@@ -36,6 +37,19 @@ TEST(GetJson, ReadsTheRealVersionManifest) {
   ASSERT_EQ(r->versions.size(), 30u);
   EXPECT_EQ(r->versions.front().id, "1.21.1");
   EXPECT_EQ(r->versions.front().sha1, "94f420093e771cd1e72614184736b044c747a8df");
+}
+
+// The whole vendor manifest (0.3 MB) at 3 KB/s, 24 kbit/s, takes a minute and a half, longer than a window of
+// the minimum rate but well above that rate: it comes whole. Played 200 times faster.
+TEST(GetJson, TheVersionManifestComesWholeOverASlowSteadyLink) {
+  constexpr int kFaster = 200;
+  FakeHttpServer server;
+  const std::string manifest = fixture("mojang/version_manifest_v2.json");
+  server.serve("/mc/game/version_manifest_v2.json", Reply::json(manifest).slow(3000, 1000ms / kFaster));
+  auto r = get_json<VersionManifest>(http_client(test::shipped_limits_faster(kFaster)),
+                                     server.url("/mc/game/version_manifest_v2.json"));
+  ASSERT_TRUE(r) << core_error_display(r.error());
+  EXPECT_EQ(r->versions.size(), 764u);
 }
 
 TEST(GetJson, StatusesAreErrorsNamingTheCallersUrl) {

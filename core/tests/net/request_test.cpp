@@ -149,22 +149,6 @@ TEST(Send, AWholeExchangeLimitCutsAnEndlessTrickle) {
   EXPECT_TRUE(r.error().is<error::Network>());
 }
 
-// A request that sets no limit of its own gets the client's: a reply that keeps coming, fast enough for the
-// minimum rate, still ends.
-TEST(Send, ARequestWithoutALimitOfItsOwnHasTheClientsWholeExchangeLimit) {
-  FakeHttpServer server;
-  server.serve("/steady", Reply::ok(std::string(4000, 's')).slow(100, 50ms));
-  ClientSettings s = direct_settings();
-  s.reply_time_limit = 300ms;
-  auto ctx = http_client(s);
-  auto cut = send(ctx, Request::get(server.url("/steady")));
-  ASSERT_FALSE(cut);
-  EXPECT_TRUE(cut.error().is<error::Network>()) << core_error_display(cut.error());
-  auto own = send(ctx, Request::get(server.url("/steady")).time_limit(60s));
-  ASSERT_TRUE(own) << core_error_display(own.error());
-  EXPECT_EQ(own->body.size(), 4000u);
-}
-
 // A hostile or broken server cannot make the launcher keep more than the cap of the reply's kind.
 TEST(Send, BodiesAndHeadsPastTheirCapStopThere) {
   FakeHttpServer server;
