@@ -171,7 +171,7 @@ class Batch {
  public:
   Batch(const NetContext& ctx, std::span<const DownloadItem> items,
         std::function<void(std::size_t, bool)> done, const PieceObserver* observer = nullptr)
-      : ctx_(ctx), items_(items), done_(std::move(done)), observer_(observer) {}
+      : write_back_(ctx.cancel), ctx_(ctx), items_(items), done_(std::move(done)), observer_(observer) {}
 
   Status run() {
     detail::Multi multi(*ctx_.client, ctx_.cancel);
@@ -292,7 +292,7 @@ class Batch {
     job.retry_at = Clock::now() + wait;
   }
 
-  fs::WriteBack write_back_;  // first, so that it ends last
+  fs::WriteBack write_back_;  // first, so that it ends last; a cancel drops its queue
   const NetContext& ctx_;
   std::span<const DownloadItem> items_;
   std::function<void(std::size_t, bool)> done_;

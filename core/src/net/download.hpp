@@ -10,7 +10,8 @@
 // kLargestUndeclaredDownload when the item gives none, and an attempt lasts no longer than that size allows
 // at the client's minimum rate shared by the batch's transfers. Failures that may pass (no response, a
 // broken body, 429 and 5xx) are tried three times in all. A batch runs up to eight transfers at once on one
-// curl multi handle, driven by the calling thread; the minimum rate applies to them together.
+// curl multi handle, driven by the calling thread; the minimum rate applies to them together. A cancelled
+// batch ends at once: the write-backs it queued are dropped.
 //
 // Targets are taken as given: callers that build them from downloaded metadata confine them first
 // (fs::confined_join).
