@@ -13,7 +13,6 @@ namespace tess::accounts {
 
 namespace {
 
-constexpr auto kRequestLimit = std::chrono::seconds(5);
 // A session lives until 60 s before the API says it ends; lifetimes past a year count as a year.
 constexpr std::uint64_t kSessionMarginSecs = 60;
 constexpr std::uint64_t kLongestSessionSecs = 365ULL * 24 * 3600;
@@ -24,7 +23,7 @@ const char* const kSessionExpired = "La session Microsoft a expiré, reconnecte-
 CoreError account_error(std::string text) { return error::Account{std::move(text)}; }
 
 Result<net::Response> send_limited(const net::NetContext& ctx, net::Request request) {
-  request.time_limit(kRequestLimit);
+  request.time_limit(kLinkRequestLimit);
   return net::send(ctx, request);
 }
 

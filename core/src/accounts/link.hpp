@@ -5,6 +5,8 @@
 // from the network's API, the account's game profile, a join at the session server, then the session.
 // Sessions, the no-member answer and failures are remembered per account (see link_cache.hpp).
 
+#include <chrono>
+
 #include "accounts/link_records.hpp"
 #include "accounts/records.hpp"
 #include "accounts/signin_clock.hpp"
@@ -12,6 +14,9 @@
 #include "launcher/launcher.hpp"
 
 namespace tess::accounts {
+
+// The limit on each request of the link's handshake, from its start to the reply's last byte.
+inline constexpr std::chrono::seconds kLinkRequestLimit{5};
 
 // An offline account answers at once. A Microsoft account uses its cached session or marker, or runs the
 // handshake; a session the network no longer accepts is replaced once per call.

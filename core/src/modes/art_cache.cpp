@@ -15,7 +15,6 @@ namespace tess::modes {
 namespace {
 
 constexpr std::string_view log_target = "tess_core::modes::art";
-constexpr std::chrono::seconds download_time_limit{30};
 
 struct PictureKind {
   std::string_view url_extension;
@@ -89,7 +88,7 @@ Result<ArtPicture> fetch_art(const ArtCache& cache, const net::NetContext& net, 
   // One byte past the largest picture is enough to see a body that is too long; a longer one stops there
   // as a body that could not be read.
   auto response =
-      net::send(net, net::Request::get(address).time_limit(download_time_limit).limit_body(max_art_bytes + 1));
+      net::send(net, net::Request::get(address).time_limit(art_time_limit).limit_body(max_art_bytes + 1));
   if (!response) return fail(response.error());
   if (response->status < 200 || response->status > 299) return fail(http_status_error(address, response->status));
   if (response->body.size() > max_art_bytes) {

@@ -4,6 +4,7 @@
 // anything asks for it, and served from disk from then on; pictures the catalog no longer names go at the
 // next successful refresh. Only pictures of the launcher service are cached.
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <mutex>
@@ -21,6 +22,8 @@
 namespace tess::modes {
 
 inline constexpr std::size_t max_art_bytes = 8 * 1024 * 1024;
+// The limit on a picture's whole download.
+inline constexpr std::chrono::seconds art_time_limit{30};
 
 class ArtCache {
  public:

@@ -16,7 +16,6 @@ namespace tess::modes {
 namespace {
 
 constexpr std::string_view log_target = "tess_core::modes";
-constexpr std::chrono::seconds fetch_time_limit{5};
 
 // The cached manifest, when both files read, verify and validate. A missing file is not worth a warning:
 // it only means no refresh has succeeded yet.

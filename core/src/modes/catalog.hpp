@@ -3,6 +3,7 @@
 // refresh when that still verifies against the build's key, else from the built-in manifest, and is
 // replaced whole when a refresh brings a newer, correctly signed manifest. Readers get copies.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -71,8 +72,9 @@ Result<std::vector<GameMode>> builtin_modes();
 Result<ModeCatalog> load_mode_catalog(std::string_view service_root, const std::filesystem::path& cache_file,
                                       const VerifyingKey& key);
 
-// One GET with a time-out of 5 s for the whole exchange: the body of a 2xx reply, `HttpStatus` for any
-// other status, `Network` when the request fails.
+// One GET with a time-out of `fetch_time_limit` for the whole exchange: the body of a 2xx reply,
+// `HttpStatus` for any other status, `Network` when the request fails.
+inline constexpr std::chrono::seconds fetch_time_limit{5};
 Result<std::string> fetch_bytes(const net::NetContext& net, const std::string& url);
 
 // Fetches the manifest and its signature, verifies, validates, refuses an older `published` stamp, stores
