@@ -21,10 +21,9 @@ Cases:
   minimized  started with "--minimized" into the tray: private memory after the idle time, CPU while hidden.
   shown      started with the window shown: time from the process start to the window mapped, to the page's
              first paint, to the main screen painted and to the picture settled; private memory after the
-             idle time; then the window closed to the tray and left for the hidden time (by default long
-             enough for the page, idle in the tray, to be released): private memory and CPU while hidden;
-             then "Ouvrir Tessaly" from the tray: time to the window mapped and painted (the page loaded
-             anew when it was released).
+             idle time; then the window closed to the tray and left for the hidden time, with its page
+             kept there: private memory and CPU while hidden; then "Ouvrir Tessaly" from the tray: time
+             to the window mapped and painted.
   backdrops  each mode of the rail selected in turn, with the catalog's art in the art cache (as for the
              soak): CPU while nothing happens with its backdrop shown, and the frames the window showed
              meanwhile (the page's idle motion: without compositing each frame costs a whole new picture

@@ -201,11 +201,7 @@ int run(std::vector<std::string> args, char** argv) {
                                       .executable = *executable}),
       (*state)->launcher->net().client, desktop);
   desktop.set_updater(&updater);
-  MainPageTiming page_timing;
-#ifdef TESS_TEST_HOOKS
-  if (hooks.page_release_after) page_timing.release_after = *hooks.page_release_after;
-#endif
-  MainPage page(desktop, updater, page_timing);
+  MainPage page(desktop, updater);
   lifecycle.set_page(&page);
   tess::shell::AppShellHooks shell(app);
   lifecycle.set_shell(&shell);

@@ -58,9 +58,6 @@ constexpr std::string_view kNoCompositingScript = "document.documentElement.data
 // The page defines window.__tess_event(name, payload) for the events it listens to.
 constexpr const char* kDispatch = "window.__tess_event && window.__tess_event(event, JSON.parse(payload));";
 
-// The page defines window.__tess_idle() when it can tell that a reload would lose nothing of it.
-constexpr const char* kAskIdle = "typeof window.__tess_idle === 'function' && window.__tess_idle() === true";
-
 std::string random_token() {
   unsigned char bytes[16] = {};
   std::size_t got = 0;
@@ -263,10 +260,8 @@ struct GtkDesktop::Impl {
     return web_context;
   }
 
-  // Each session drives the main window's view: the first view it asks for. A driver attaches anew when its
-  // session ended with the page's web process (a page released in the tray).
+  // Each session drives the main window's view: the first view it asks for.
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
-    static_cast<Impl*>(data)->automation_view_handed = false;
     WebKitApplicationInfo* info = webkit_application_info_new();
     webkit_application_info_set_name(info, "tess-launcher");
     webkit_automation_session_set_application_info(session, info);
@@ -359,14 +354,6 @@ struct GtkDesktop::Impl {
   static void load(Window& w) {
     w.page_loaded = true;
     webkit_web_view_load_uri(w.view, w.home.c_str());
-  }
-
-  static void on_idle_answer(GObject* view, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<std::function<void(bool)>> answer(static_cast<std::function<void(bool)>*>(data));
-    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
-    const bool idle = value != nullptr && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
-    if (value != nullptr) g_object_unref(value);
-    (*answer)(idle);
   }
 
   static std::string fmt_background(std::uint32_t c) {
@@ -764,23 +751,6 @@ bool GtkDesktop::page_loaded(std::string_view label) const {
 
 void GtkDesktop::load_page(std::string_view label) {
   if (Window* w = impl_->find(label); w != nullptr && !w->page_loaded) Impl::load(*w);
-}
-
-void GtkDesktop::ask_page_idle(std::string_view label, std::function<void(bool idle)> answer) {
-  Window* w = impl_->find(label);
-  if (w == nullptr || !w->page_loaded) return answer(false);
-  webkit_web_view_evaluate_javascript(w->view, kAskIdle, -1, nullptr, nullptr, nullptr, Impl::on_idle_answer,
-                                      new std::function<void(bool)>(std::move(answer)));
-}
-
-// The web process goes with everything it holds; the launcher's own heap gives back what the page's
-// pictures and bridge calls left free.
-void GtkDesktop::release_page(std::string_view label) {
-  Window* w = impl_->find(label);
-  if (w == nullptr || !w->page_loaded) return;
-  w->page_loaded = false;
-  webkit_web_view_terminate_web_process(w->view);
-  give_back_free_heap();
 }
 
 std::expected<void, std::string> GtkDesktop::open_app_window(const WindowSpec& spec) { return impl_->open(spec, true); }

@@ -64,8 +64,6 @@ class GtkDesktop final : public WindowSystem {
   void focus(std::string_view label) override;
   bool page_loaded(std::string_view label) const override;
   void load_page(std::string_view label) override;
-  void ask_page_idle(std::string_view label, std::function<void(bool idle)> answer) override;
-  void release_page(std::string_view label) override;
   std::expected<void, std::string> open_app_window(const WindowSpec& spec) override;
   std::expected<void, std::string> open_web_window(const WindowSpec& spec) override;
   void emit(std::string_view event, std::string payload_json, std::optional<std::string> target) override;

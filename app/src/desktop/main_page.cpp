@@ -13,8 +13,7 @@ constexpr std::string_view kTarget = "tess_launcher_lib::desktop";
 
 }  // namespace
 
-MainPage::MainPage(WindowSystem& windows, ReleaseLookup& releases, MainPageTiming timing)
-    : windows_(windows), releases_(releases), timing_(timing) {}
+MainPage::MainPage(WindowSystem& windows, ReleaseLookup& releases) : windows_(windows), releases_(releases) {}
 
 void MainPage::look_for_releases() {
   if (windows_.page_loaded(kMain)) return;
@@ -22,25 +21,14 @@ void MainPage::look_for_releases() {
 }
 
 void MainPage::showing() {
-  ++hiding_;
   ++look_round_;
   windows_.load_page(kMain);
-}
-
-void MainPage::hidden() {
-  if (windows_.page_loaded(kMain)) arm_release();
 }
 
 void MainPage::load_hidden(const std::string& version) {
   log::info(kTarget, log::formatted("release {} is offered; the page is loaded in the tray", version));
   ++look_round_;
   windows_.load_page(kMain);
-  arm_release();
-}
-
-void MainPage::arm_release() {
-  const std::uint64_t hiding = ++hiding_;
-  windows_.run_after(timing_.release_after, [this, hiding]() { try_release(hiding); });
 }
 
 void MainPage::look(std::uint64_t round) {
@@ -57,24 +45,7 @@ void MainPage::look(std::uint64_t round) {
 void MainPage::looked(std::uint64_t round, const std::optional<std::string>& version) {
   if (round != look_round_ || windows_.page_loaded(kMain)) return;
   if (version) return load_hidden(*version);
-  windows_.run_after(timing_.look_period, [this, round]() { look(round); });
-}
-
-void MainPage::try_release(std::uint64_t hiding) {
-  const auto still_hidden = [this, hiding]() {
-    return hiding == hiding_ && windows_.page_loaded(kMain) && !windows_.is_visible(kMain);
-  };
-  if (!still_hidden()) return;
-  windows_.ask_page_idle(kMain, [this, hiding, still_hidden](bool idle) {
-    if (!still_hidden()) return;
-    if (!idle) {
-      windows_.run_after(timing_.release_after, [this, hiding]() { try_release(hiding); });
-      return;
-    }
-    windows_.release_page(kMain);
-    log::info(kTarget, "the main page was released in the tray");
-    look_for_releases();
-  });
+  windows_.run_after(kReleaseLookPeriod, [this, round]() { look(round); });
 }
 
 }  // namespace tess::desktop

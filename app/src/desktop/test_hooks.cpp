@@ -1,6 +1,5 @@
 #include "desktop/test_hooks.hpp"
 
-#include <charconv>
 #include <fstream>
 
 #include "desktop/window_commands.hpp"
@@ -38,19 +37,10 @@ void answer(const Reply& reply, const std::expected<void, CommandError>& outcome
 TestHooks take_test_hooks(std::vector<std::string>& args) {
   TestHooks hooks;
   constexpr std::string_view kEndpoints = "--test-endpoints=";
-  constexpr std::string_view kPageRelease = "--page-release-after=";
   std::erase_if(args, [&](const std::string& a) {
     if (a == "--automation") return hooks.automation = true;
     if (a.starts_with(kEndpoints)) {
       hooks.endpoints_file = a.substr(kEndpoints.size());
-      return true;
-    }
-    if (a.starts_with(kPageRelease)) {
-      int seconds = 0;
-      const std::string_view text = std::string_view(a).substr(kPageRelease.size());
-      if (std::from_chars(text.data(), text.data() + text.size(), seconds).ec == std::errc{}) {
-        hooks.page_release_after = std::chrono::seconds(seconds);
-      }
       return true;
     }
     return false;

@@ -1,7 +1,6 @@
 #pragma once
 // Switches that only test builds have (compiled with TESS_TEST_HOOKS): WebKitWebDriver automation
-// ("--automation"), a file of loopback endpoints ("--test-endpoints=FILE", lines "key=value"), how long
-// the main page stays loaded in the tray before it may be released ("--page-release-after=SECONDS"), and
+// ("--automation"), a file of loopback endpoints ("--test-endpoints=FILE", lines "key=value"), and
 // commands that let end-to-end tests reach the bridge before the shell's own commands exist.
 //
 // The endpoints file names, for a launcher that talks only to loopback fakes:
@@ -16,7 +15,6 @@
 //   discord_invite=CODE       the invite whose member count the page shows
 // A key left out keeps the build's value.
 
-#include <chrono>
 #include <expected>
 #include <filesystem>
 #include <map>
@@ -38,7 +36,6 @@ struct TestHooks {
   std::vector<std::string> web_origins;  // "web_origin=": loopback pages that "web-" windows may show
   std::vector<std::string> opener;       // "opener=": the program that opens links instead of xdg-open
   std::map<std::string, std::string> services;  // every other key of the endpoints file
-  std::optional<std::chrono::seconds> page_release_after;
 };
 
 // Takes the test switches out of `args` and reads the endpoints file they name.

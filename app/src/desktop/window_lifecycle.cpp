@@ -29,7 +29,6 @@ bool WindowLifecycle::on_close_request(std::string_view label) {
   hidden_ = std::move(visible);
   shell_->set_presence_visible(false);
   windows_.emit(kVisibilityEvent, R"({"visible":false})");
-  if (page_ != nullptr) page_->hidden();
   return false;
 }
 

@@ -34,7 +34,7 @@ class WindowLifecycle {
   WindowLifecycle(WindowSystem& windows, std::function<bool()> tray_present);
 
   void set_shell(ShellHooks* shell) { shell_ = shell; }
-  // When the main window's page is loaded and released; without it, the page is the window's own affair.
+  // When the main window's page is loaded; without it, the page is the window's own affair.
   void set_page(MainPage* page) { page_ = page; }
 
   // A close request of a window (window manager or page). True when the window may close as usual;

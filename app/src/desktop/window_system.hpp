@@ -1,7 +1,7 @@
 #pragma once
 // The windows of the application as the shell sees them: named by label ("main", "console", "web-..."),
-// shown, hidden and focused by label, the pages they show loaded and released, and the target of the events
-// pushed to the page. The GTK desktop implements it; tests use a recording fake. Every call runs on the
+// shown, hidden and focused by label, the pages they show loaded, and the target of the events pushed to
+// the page. The GTK desktop implements it; tests use a recording fake. Every call runs on the
 // event-loop thread, except `emit`, `quit`, `quit_forgetting_web_data` and `run_after`, which any thread may
 // call.
 
@@ -54,16 +54,12 @@ class WindowSystem {
   // navigation kept to the web allow list.
   virtual std::expected<void, std::string> open_web_window(const WindowSpec& spec) = 0;
 
-  // Whether the window's page is loaded (or loading). A page not loaded yet, or released, gets no events:
-  // a page reads the state it shows when it loads.
+  // Whether the window's page is loaded (or loading). A page not loaded yet gets no events: it reads the
+  // state it shows when it loads, and is told then what the shell holds for it.
   virtual bool page_loaded(std::string_view label) const = 0;
-  // Loads the window's page when it is not loaded; nothing otherwise.
+  // Loads the window's page when it is not loaded; nothing otherwise. A loaded page stays for as long as its
+  // window.
   virtual void load_page(std::string_view label) = 0;
-  // Asks the window's page whether a reload would lose nothing (no dialog or menu open, nothing under way):
-  // `answer` gets false when the page says otherwise, cannot answer or is not loaded. Runs on the event loop.
-  virtual void ask_page_idle(std::string_view label, std::function<void(bool idle)> answer) = 0;
-  // Ends the web process that shows the window's page, with all it holds; `load_page` loads it anew.
-  virtual void release_page(std::string_view label) = 0;
 
   // Pushes an event with a JSON payload to one window, or to every application window.
   virtual void emit(std::string_view event, std::string payload_json,

@@ -1,5 +1,5 @@
-// When the main window's page is loaded and released: against the recording window system, whose timers the
-// test runs, and the launcher's own updater asking a loopback release service.
+// When the main window's page is loaded: against the recording window system, whose timers the test runs, and
+// the launcher's own updater asking a loopback release service.
 #include "desktop/main_page.hpp"
 
 #include <fmt/format.h>
@@ -20,7 +20,6 @@ using std::chrono::milliseconds;
 using testing::FakeWindowSystem;
 
 constexpr milliseconds kAtOnce{0};
-const MainPageTiming kTiming{};
 
 struct PageRig {
   test::FakeHttpServer server;
@@ -43,7 +42,7 @@ struct PageRig {
     updater = std::make_unique<self_update::UpdaterService>(
         self_update::SelfUpdater({endpoint, key, "linux-x86_64", "0.1.16", "/nonexistent/tess-launcher"}),
         net::http_client().client, windows);
-    page = std::make_unique<MainPage>(windows, *updater, kTiming);
+    page = std::make_unique<MainPage>(windows, *updater);
   }
 
   void publish(std::string_view version, std::string_view signed_content) {
@@ -109,10 +108,10 @@ TEST(MainPage, ATrayStartLoadsThePageHiddenOnlyWhenTheCheckOffersARelease) {
     rig.answer_look();
     EXPECT_EQ(rig.loaded(), c.loaded);
     EXPECT_FALSE(rig.shown());
-    // Offered: the looks stop and the page, loaded in the tray, may go once it has stayed idle there a
-    // while. Otherwise: the next look on the page's schedule.
+    // Offered: the looks stop, the page loaded in the tray takes over. Otherwise: the next look on the page's
+    // schedule.
     EXPECT_EQ(rig.windows.timer_delays(),
-              std::vector<milliseconds>{c.loaded ? kTiming.release_after : kTiming.look_period});
+              c.loaded ? std::vector<milliseconds>{} : std::vector<milliseconds>{kReleaseLookPeriod});
   }
 }
 
@@ -139,55 +138,6 @@ TEST(MainPage, LooksFollowThePageScheduleUntilTheWindowShows) {
   rig.page->look_for_releases();  // a page is loaded: nothing to look for
   EXPECT_TRUE(rig.windows.timer_delays().empty());
   EXPECT_EQ(rig.server.count("/v1/latest.json"), 3u);
-}
-
-TEST(MainPage, APageLeftInTheTrayGoesOnlyOnceItHasNothingUnderWay) {
-  PageRig rig;
-  rig.publish("0.1.16", "the new build");
-  rig.page->showing();
-  rig.windows.show("main");
-  rig.windows.hide("main");
-  rig.page->hidden();
-  rig.windows.calls.clear();
-  ASSERT_EQ(rig.windows.timer_delays(), std::vector<milliseconds>{kTiming.release_after});
-
-  // Something is under way in the page: it stays, and is asked again a while later.
-  rig.windows.find("main")->page_idle = false;
-  rig.windows.run_timers();
-  EXPECT_TRUE(rig.loaded());
-  EXPECT_EQ(rig.windows.calls, std::vector<std::string>{"ask main"});
-  EXPECT_EQ(rig.windows.timer_delays(), std::vector<milliseconds>{kTiming.release_after});
-
-  // Idle now: the page goes, and the looks for a release start again at once.
-  rig.windows.find("main")->page_idle = true;
-  rig.windows.run_timers();
-  EXPECT_FALSE(rig.loaded());
-  EXPECT_EQ(rig.windows.calls, (std::vector<std::string>{"ask main", "ask main", "release main"}));
-  rig.answer_look();
-  EXPECT_EQ(rig.server.count("/v1/latest.json"), 1u);
-  EXPECT_EQ(rig.windows.timer_delays(), std::vector<milliseconds>{kTiming.look_period});
-
-  // Shown again: loaded anew; the pending look does nothing.
-  rig.page->showing();
-  EXPECT_TRUE(rig.loaded());
-  rig.windows.run_timers();
-  EXPECT_EQ(rig.server.count("/v1/latest.json"), 1u);
-  EXPECT_TRUE(rig.windows.timer_delays().empty());
-}
-
-TEST(MainPage, AWindowShownAgainBeforeTheDelayKeepsItsPage) {
-  PageRig rig;
-  rig.page->showing();
-  rig.page->hidden();
-  rig.page->showing();  // back from the tray
-  rig.windows.show("main");
-  rig.page->hidden();  // and into it again: only this stay counts
-  rig.windows.show("main");
-  ASSERT_EQ(rig.windows.timer_delays(), (std::vector<milliseconds>{kTiming.release_after, kTiming.release_after}));
-  rig.windows.run_timers();  // the first stay's timer is stale; the second finds the window shown
-  EXPECT_TRUE(rig.loaded());
-  EXPECT_EQ(rig.windows.calls, (std::vector<std::string>{"load main", "show main", "show main"}));
-  EXPECT_TRUE(rig.windows.timer_delays().empty());
 }
 
 }  // namespace

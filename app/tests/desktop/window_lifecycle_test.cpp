@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "desktop/window_commands.hpp"
 #include "support/fake_window_system.hpp"
 
@@ -102,16 +104,18 @@ class UnansweredLookup final : public ReleaseLookup {
   void look_for_release(std::function<void(std::optional<std::string>)>) override {}
 };
 
-TEST_F(Lifecycle, TheMainPageLoadsBeforeTheWindowShowsAndMayGoOnceInTheTray) {
+TEST_F(Lifecycle, TheMainPageLoadsBeforeTheWindowShowsAndStaysInTheTray) {
   UnansweredLookup releases;
   MainPage page(windows, releases);
   lifecycle.set_page(&page);
   windows.find("main")->page_loaded = false;
   lifecycle.show_main_window();
   EXPECT_EQ(windows.calls, (std::vector<std::string>{"load main", "unminimize main", "show main", "focus main"}));
-  EXPECT_TRUE(windows.timer_delays().empty());
   lifecycle.on_close_request("main");
-  EXPECT_EQ(windows.timer_delays(), std::vector<std::chrono::milliseconds>{MainPageTiming{}.release_after});
+  lifecycle.show_main_window();
+  EXPECT_TRUE(windows.page_loaded("main"));
+  EXPECT_EQ(std::count(windows.calls.begin(), windows.calls.end(), "load main"), 1);
+  EXPECT_TRUE(windows.timer_delays().empty());
 }
 
 TEST_F(Lifecycle, ShowWithoutMainWindowDoesNothing) {

@@ -635,58 +635,6 @@ def case_tray(root, binary):
         tray.close()
 
 
-def case_tray_release(root, binary):
-    """A main page left in the tray is released (its web process ends) once nothing in it is under way, and
-    loaded anew when the window shows again, on the mode the player left; a page with a dialog open stays."""
-    shots = output_folder('tray_release')
-    tray = Tray()
-    app = Launcher(root, binary, ['--page-release-after=2'])
-    try:
-        app.attach()
-        wait_for('the tray item', lambda: tray.menu())
-        wait_for('the main window', app.visible)
-        expect(app.post('add_offline_account', {'username': 'Testeur_42'}).get('ok'), 'add_offline_account')
-        app.script('location.reload(); return null;')
-        wait_for('the page module', lambda: app.script('return typeof window.__tess_event === "function"'))
-        check_regions(app, (1280, 800))
-        modes = app.script('return [...document.querySelectorAll("li[data-mode]")].map((li) => li.dataset.mode)')
-        app.click_xpath(f'//li[@data-mode="{modes[1]}"]//button', 'the second mode')
-        selected = f'//li[@data-mode="{modes[1]}"]//button[@aria-current="true"]'
-        wait_for('the second mode to be shown', lambda: app.find(selected))
-
-        # A dialog is open: the page stays in the tray, asked again and again.
-        app.click('Paramètres')
-        app.dialog('the settings dialog')
-        app.fire('window.close')
-        wait_for('the window to hide', lambda: not app.on_screen())
-        time.sleep(7)
-        expect(app.page_processes() == 1, f'web processes: {process_chains(app.proc.pid)}')
-        expect('released in the tray' not in app.output(), 'the page was released with a dialog open')
-        tray.click('Ouvrir Tessaly')
-        wait_for('the window to show', app.on_screen)
-        expect(app.script('return !!document.querySelector("[role=dialog]")'), 'the settings dialog went')
-        app.key('\ue00c')  # Escape
-        wait_for('the settings dialog to close', lambda: not app.script('return !!document.querySelector("[role=dialog]")'))
-
-        # Nothing under way: the page goes, and comes back on the same mode when the window shows.
-        app.fire('window.close')
-        wait_for('the page to be released', lambda: 'the main page was released in the tray' in app.output(), 30)
-        wait_for('its web process to end', lambda: app.page_processes() == 0, 30)
-        expect(app.proc.poll() is None, 'the launcher ended')
-        tray.click('Ouvrir Tessaly')
-        wait_for('the window to show', app.on_screen)
-        app.close_driver()  # its session ended with the page's web process
-        app.attach()
-        check_regions(app, (1280, 800))
-        wait_for('the second mode to be shown again', lambda: app.find(selected))
-        app.screenshot(shots, 'shown-again')
-        expect(app.page_processes() == 1, f'web processes: {process_chains(app.proc.pid)}')
-        expect(app.post('window.is_visible') == {'ok': True}, 'the page does not answer')
-    finally:
-        app.close()
-        tray.close()
-
-
 def case_purge(root, binary):
     """"--purge-data" removes the data folder and opens no window: 0 when all went, 1 when no data folder
     can be named, 2 when something had to stay (here a data folder the purge refuses: the home itself)."""

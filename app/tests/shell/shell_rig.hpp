@@ -50,8 +50,6 @@ class FakeDesktop final : public desktop::WindowSystem {
   void focus(std::string_view) override {}
   bool page_loaded(std::string_view label) const override { return exists(label); }
   void load_page(std::string_view) override {}
-  void ask_page_idle(std::string_view, std::function<void(bool)> answer) override { answer(false); }
-  void release_page(std::string_view) override {}
   std::expected<void, std::string> open_app_window(const desktop::WindowSpec& spec) override;
   std::expected<void, std::string> open_web_window(const desktop::WindowSpec& spec) override;
   void emit(std::string_view event, std::string payload_json, std::optional<std::string> target) override;

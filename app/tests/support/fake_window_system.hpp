@@ -24,7 +24,6 @@ struct FakeWindow {
   bool app = true;
   bool visible = true;
   bool page_loaded = true;
-  bool page_idle = true;  // what the page answers when asked whether a reload would lose nothing
 };
 
 struct Timer {
@@ -50,7 +49,7 @@ class FakeWindowSystem final : public WindowSystem {
   void add(const std::string& label, bool visible) {
     WindowSpec spec;
     spec.label = label;
-    windows.push_back(FakeWindow{std::move(spec), true, visible, true, true});
+    windows.push_back(FakeWindow{std::move(spec), true, visible, true});
   }
   FakeWindow* find(std::string_view label) {
     auto it = std::find_if(windows.begin(), windows.end(), [&](const FakeWindow& w) { return w.spec.label == label; });
@@ -86,17 +85,6 @@ class FakeWindowSystem final : public WindowSystem {
     if (FakeWindow* w = find(label); w != nullptr && !w->page_loaded) {
       w->page_loaded = true;
       calls.push_back("load " + std::string(label));
-    }
-  }
-  void ask_page_idle(std::string_view label, std::function<void(bool)> answer) override {
-    calls.push_back("ask " + std::string(label));
-    const FakeWindow* w = find(label);
-    answer(w != nullptr && w->page_loaded && w->page_idle);
-  }
-  void release_page(std::string_view label) override {
-    if (FakeWindow* w = find(label); w != nullptr && w->page_loaded) {
-      w->page_loaded = false;
-      calls.push_back("release " + std::string(label));
     }
   }
 
@@ -152,7 +140,7 @@ class FakeWindowSystem final : public WindowSystem {
   std::expected<void, std::string> open(const WindowSpec& spec, bool app) {
     if (refuse_windows) return std::unexpected(*refuse_windows);
     if (exists(spec.label)) return std::unexpected("a window labelled " + spec.label + " already exists");
-    windows.push_back(FakeWindow{spec, app, spec.visible, spec.load_page, true});
+    windows.push_back(FakeWindow{spec, app, spec.visible, spec.load_page});
     calls.push_back("open " + spec.label);
     return {};
   }

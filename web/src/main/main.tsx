@@ -2,10 +2,8 @@ import { enable_drag_regions } from '../api/desktop';
 import { mount_page } from '../components/mount_page';
 import { LauncherApp } from './LauncherApp';
 import { read_start_up } from './launcher_sync';
-import { follow_page_release } from './page_release';
 
 enable_drag_regions();
-follow_page_release();
 // The shell answers the start-up reads from memory within milliseconds: the first render waits for them
 // and draws the main screen with its modes, rather than an empty one redrawn at once.
 const start_up = read_start_up();

@@ -1,14 +1,12 @@
 // The toast that offers a newer launcher: found by a check at mount, every 15 minutes and on focus; it
 // counts down a minute (frozen while a mode installs, updates or verifies), then downloads, installs and
-// restarts. The player can install at once or dismiss the release. While a release is offered, installing
-// or dismissed, the page holds on: a reload would lose it.
+// restarts. The player can install at once or dismiss the release.
 import { AnimatePresence, motion } from 'motion/react';
 import { X } from 'lucide-react';
 import { useCallback, useEffect, useReducer, useRef } from 'react';
 import { is_busy_state } from '../../api/helpers';
 import { check_for_update, restart_app } from '../../api/updater';
 import { use_countdown } from '../../components/use_countdown';
-import { hold_page } from '../../main/page_release';
 import { use_launcher_store } from '../../store/launcher_store';
 import { failure_text, INITIAL_FLOW, update_flow, UPDATE_CHECK_MS, UPDATE_COUNTDOWN_S } from './update_flow';
 
@@ -43,12 +41,6 @@ export function UpdateToast() {
       window.removeEventListener('focus', on_focus);
     };
   }, [check]);
-
-  const holding = flow.phase !== 'idle' || flow.dismissed !== null;
-  useEffect(() => {
-    hold_page('update', holding);
-    return () => hold_page('update', false);
-  }, [holding]);
 
   const install = useCallback(async () => {
     const update = flow.update;
