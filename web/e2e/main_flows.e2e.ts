@@ -26,8 +26,9 @@ const SETTINGS: Settings = {
   discordPresence: true,
 };
 
-async function open_main(answers: Record<string, unknown> = {}, options: OpenOptions = {}): Promise<Page> {
-  const page = await browser.open(
+/** The main page with the scripted native side, as soon as it is opened. */
+function open_page(answers: Record<string, unknown> = {}, options: OpenOptions = {}): Promise<Page> {
+  return browser.open(
     '/index.html',
     {
       get_modes: [mode('sky', 'Skyblock'), mode('cave', 'Cavernes'), mode('ile', 'Île')],
@@ -49,6 +50,11 @@ async function open_main(answers: Record<string, unknown> = {}, options: OpenOpt
     },
     options,
   );
+}
+
+/** The main page once it shows its first mode. */
+async function open_main(answers: Record<string, unknown> = {}, options: OpenOptions = {}): Promise<Page> {
+  const page = await open_page(answers, options);
   await page.locator('li[data-mode="sky"]').waitFor();
   return page;
 }
@@ -74,6 +80,31 @@ describe('start-up', () => {
     await settle(page);
     expect(await page.getByRole('button', { name: 'Arrêter' }).count()).toBe(0);
     expect(await page.getByTestId('play-progress').textContent()).toContain('Installation');
+  });
+
+  it('folds in the events that come while the modes are still being read', async () => {
+    const page = await open_page({}, { held: ['get_modes'] });
+    await page.waitForFunction(() => window.__bridge_calls.some((call) => call.cmd === 'get_modes'));
+    await native_event(page, 'tess://game-state', { modeId: 'sky', state: 'updating', background: true });
+    await native_event(page, 'tess://progress', {
+      kind: 'files',
+      done_files: 1,
+      total_files: 4,
+      done_bytes: 50,
+      total_bytes: 100,
+      background: true,
+    });
+    await native_event(page, 'tess://modes-changed', null);
+    await release(page, 'get_modes', [mode('sky', 'Skyblock')]);
+    await release(page, 'get_modes', [mode('sky', 'Skyblock'), mode('neo', 'Néo')]);
+    await page.locator('li[data-mode="neo"]').waitFor({ timeout: 10_000 });
+    await panel(page).getByText('Mise à jour en arrière-plan · 50 %').waitFor({ timeout: 10_000 });
+  });
+
+  it('draws its title bar, with "Fermer", when the start-up reads never answer', async () => {
+    const page = await open_page({}, { held: ['get_modes', 'get_accounts', 'get_settings', 'get_game'] });
+    await page.getByRole('button', { name: 'Fermer' }).waitFor({ timeout: 10_000 });
+    await page.getByRole('button', { name: 'Paramètres' }).waitFor({ timeout: 10_000 });
   });
 });
 

@@ -1,12 +1,13 @@
-// How the main window keeps its store current: the start-up reads and event subscriptions, the
+// How the main window keeps its store current: the event subscriptions and the start-up reads, the
 // install-state refresh, and the two polls of network data that pause while the windows are hidden.
 import { useEffect, useState } from 'react';
-import type { Unlisten } from '../api/desktop';
 import { LauncherApi } from '../api/launcher_api';
 import { use_launcher_store } from '../store/launcher_store';
 
 export const COUNTS_POLL_MS = 20_000;
 export const TESSALY_ACCOUNT_POLL_MS = 60_000;
+/** How long the first render waits for the start-up reads. */
+export const FIRST_FRAME_WAIT_MS = 300;
 
 const store = () => use_launcher_store.getState();
 
@@ -14,12 +15,26 @@ function log(what: string) {
   return (failure: unknown) => console.error(what, failure);
 }
 
-function stop_all(subscriptions: Promise<Unlisten>[]): void {
-  for (const subscription of subscriptions) void subscription.then((stop) => stop());
-}
-
 function load_modes(): void {
   LauncherApi.getModes().then(store().setModes, log('modes could not be read'));
+}
+
+/**
+ * The store's subscriptions to the shell's events, made before the start-up reads: what the shell tells
+ * while they are out is folded in as it comes. Once they are in place, the game state the shell holds (a
+ * game it took over) is read, unless an event told one first. They last as long as the page.
+ */
+export function follow_launcher_events(): void {
+  const subscriptions = [
+    LauncherApi.onProgress((event) => store().applyProgress(event)),
+    LauncherApi.onGameState((payload) => store().applyGameState(payload)),
+    LauncherApi.onModesChanged(load_modes),
+  ];
+  void Promise.all(subscriptions).then(() =>
+    LauncherApi.getGame().then((game) => {
+      if (game && store().game === null) store().applyGameState(game);
+    }, log('game state could not be read')),
+  );
 }
 
 /**
@@ -40,7 +55,17 @@ export function read_start_up(): Promise<void> {
   );
 }
 
-/** The start-up's event subscriptions; true once the start-up reads have settled. */
+/**
+ * When the page renders first: once the start-up reads have settled (the shell answers them from memory
+ * within milliseconds, and the first frame then draws the main screen with its modes rather than an empty
+ * one redrawn at once), or after FIRST_FRAME_WAIT_MS all the same: a read that does not answer never keeps
+ * the window without its title bar.
+ */
+export function first_frame(reads: Promise<void>): Promise<void> {
+  return Promise.race([reads, new Promise<void>((done) => setTimeout(done, FIRST_FRAME_WAIT_MS))]);
+}
+
+/** True once the start-up reads have settled. */
 export function use_start_up(reads: Promise<void>): boolean {
   const [loaded, set_loaded] = useState(false);
   useEffect(() => {
@@ -48,20 +73,8 @@ export function use_start_up(reads: Promise<void>): boolean {
     void reads.then(() => {
       if (live) set_loaded(true);
     });
-
-    const subscriptions = [
-      LauncherApi.onProgress((event) => store().applyProgress(event)),
-      LauncherApi.onGameState((payload) => store().applyGameState(payload)),
-      LauncherApi.onModesChanged(load_modes),
-    ];
-    void Promise.all(subscriptions).then(() =>
-      LauncherApi.getGame().then((game) => {
-        if (live && game && store().game === null) store().applyGameState(game);
-      }, log('game state could not be read')),
-    );
     return () => {
       live = false;
-      stop_all(subscriptions);
     };
   }, [reads]);
   return loaded;
