@@ -674,15 +674,50 @@ struct GtkDesktop::Impl {
 
   // ---- events --------------------------------------------------------------------------------
 
-  void emit_now(std::string_view event, const std::string& payload, const std::optional<std::string>& target) {
+  // One event on its way to the pages: the first failure of any, told to whoever asked once the last page
+  // has answered and this goes.
+  struct Delivering {
+    Delivery delivered;
+    std::optional<std::string> failure;
+    explicit Delivering(Delivery to) : delivered(std::move(to)) {}
+    Delivering(const Delivering&) = delete;
+    Delivering& operator=(const Delivering&) = delete;
+    ~Delivering() {
+      if (failure) delivered(std::unexpected(std::move(*failure)));
+      else delivered({});
+    }
+    void fail(std::string why) {
+      if (!failure) failure = std::move(why);
+    }
+  };
+
+  static void on_dispatched(GObject* view, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<std::shared_ptr<Delivering>> delivering(static_cast<std::shared_ptr<Delivering>*>(data));
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    if (value != nullptr) g_object_unref(value);
+    if (error != nullptr) {
+      (*delivering)->fail(error->message);
+      g_error_free(error);
+    }
+  }
+
+  void emit_now(std::string_view event, const std::string& payload, const std::optional<std::string>& target,
+                Delivery delivered) {
+    auto delivering = delivered ? std::make_shared<Delivering>(std::move(delivered)) : nullptr;
     for (const auto& w : windows) {
-      if (!w->app || !w->page_loaded || (target && w->label != *target)) continue;
+      if (target && w->label != *target) continue;
+      if (!w->app || !w->page_loaded) {
+        if (target && delivering) delivering->fail("window " + w->label + " shows no page of the launcher");
+        continue;
+      }
       GVariantDict dict;
       g_variant_dict_init(&dict, nullptr);
       g_variant_dict_insert_value(&dict, "event", g_variant_new_take_string(g_strndup(event.data(), event.size())));
       g_variant_dict_insert_value(&dict, "payload", g_variant_new_string(payload.c_str()));
-      webkit_web_view_call_async_javascript_function(w->view, kDispatch, -1, g_variant_dict_end(&dict), nullptr,
-                                                     nullptr, nullptr, nullptr, nullptr);
+      webkit_web_view_call_async_javascript_function(
+          w->view, kDispatch, -1, g_variant_dict_end(&dict), nullptr, nullptr, nullptr,
+          delivering ? on_dispatched : nullptr, delivering ? new std::shared_ptr<Delivering>(delivering) : nullptr);
     }
   }
 };
@@ -760,10 +795,10 @@ std::expected<void, std::string> GtkDesktop::open_web_window(const WindowSpec& s
   return impl_->open(spec, false);
 }
 
-void GtkDesktop::emit(std::string_view event, std::string payload_json, std::optional<std::string> target) {
-  run_on_main_loop([impl = impl_.get(), e = std::string(event), p = std::move(payload_json), t = std::move(target)]() {
-    impl->emit_now(e, p, t);
-  });
+void GtkDesktop::emit(std::string_view event, std::string payload_json, std::optional<std::string> target,
+                      Delivery delivered) {
+  run_on_main_loop([impl = impl_.get(), e = std::string(event), p = std::move(payload_json), t = std::move(target),
+                    d = std::move(delivered)]() mutable { impl->emit_now(e, p, t, std::move(d)); });
 }
 
 void GtkDesktop::quit(int exit_code) {

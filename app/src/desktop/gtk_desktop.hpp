@@ -66,7 +66,8 @@ class GtkDesktop final : public WindowSystem {
   void load_page(std::string_view label) override;
   std::expected<void, std::string> open_app_window(const WindowSpec& spec) override;
   std::expected<void, std::string> open_web_window(const WindowSpec& spec) override;
-  void emit(std::string_view event, std::string payload_json, std::optional<std::string> target) override;
+  void emit(std::string_view event, std::string payload_json, std::optional<std::string> target,
+            Delivery delivered) override;
   void quit(int exit_code) override;
   void quit_forgetting_web_data(std::chrono::milliseconds delay, int exit_code) override;
   void run_after(std::chrono::milliseconds delay, std::function<void()> work) override;

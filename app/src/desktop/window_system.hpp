@@ -34,6 +34,11 @@ struct WindowSpec {
   std::optional<std::uint32_t> background;  // 0xRRGGBB for the window and its web view
 };
 
+// What became of an event: every page it was for took it (there may be none: a window that does not exist
+// takes nothing), or the text of the first failure (a window it names that shows no loaded page of the
+// launcher, a page that could not run it).
+using Delivery = std::function<void(std::expected<void, std::string> outcome)>;
+
 class WindowSystem {
  public:
   virtual ~WindowSystem() = default;
@@ -61,9 +66,10 @@ class WindowSystem {
   // window.
   virtual void load_page(std::string_view label) = 0;
 
-  // Pushes an event with a JSON payload to one window, or to every application window.
-  virtual void emit(std::string_view event, std::string payload_json,
-                    std::optional<std::string> target = std::nullopt) = 0;
+  // Pushes an event with a JSON payload to one window, or to every application window. `delivered`, when
+  // given, is told on the event loop what became of it once every page has answered.
+  virtual void emit(std::string_view event, std::string payload_json, std::optional<std::string> target = std::nullopt,
+                    Delivery delivered = {}) = 0;
   // Ends the event loop; the program then exits with `exit_code`.
   virtual void quit(int exit_code) = 0;
   // The same once `delay` has passed, after closing every window and having the web engine forget all it

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "log/log.hpp"
 #include "shell/events.hpp"
 
 namespace tess::shell {
@@ -36,6 +37,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr std::string_view kLogsTarget = "tess_launcher_lib::logs";
+
 // One batch: the first line waited for without limit, then more until 500 lines, 50 ms after that first
 // line, or the closing of the feed. Empty when the feed is closed with nothing left (or the runtime ends).
 std::vector<LogLine> next_batch(ConsoleFeed::Channel& channel, const rt::CancelToken& shutdown) {
@@ -66,7 +69,13 @@ std::unique_ptr<ConsoleFeed> spawn_log_task(desktop::WindowSystem& desktop, Runt
   auto channel = std::make_shared<ConsoleFeed::Channel>();
   runtime.blocking().post([channel, &desktop, shutdown = runtime.shutdown()]() {
     for (auto batch = next_batch(*channel, shutdown); !batch.empty(); batch = next_batch(*channel, shutdown)) {
-      desktop.emit(kGameLogEvent, json::write_compact(batch), std::string(kConsoleWindow));
+      // Either way the batch is gone: a console that missed it shows the lines that follow.
+      desktop.emit(kGameLogEvent, json::write_compact(batch), std::string(kConsoleWindow),
+                   [lines = batch.size()](std::expected<void, std::string> delivered) {
+                     if (delivered) return;
+                     log::warn(kLogsTarget,
+                               log::formatted("cannot deliver {} game log lines: {}", lines, delivered.error()));
+                   });
     }
   });
   return std::unique_ptr<ConsoleFeed>(new ConsoleFeed(std::move(channel)));

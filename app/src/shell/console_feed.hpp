@@ -2,7 +2,8 @@
 // The console feed of one game: its output lines go to the window labelled "console" as
 // "tess://game-log" events, in batches of at most 500 lines, a line waiting at most 50 ms. Lines are sent
 // in the order they reached the feed, from any number of threads. The feed ends once its sender is gone,
-// after its last batch; while no console window exists the batches reach nobody.
+// after its last batch; while no console window exists the batches reach nobody. A batch the console's page
+// could not take is logged and dropped.
 
 #include <chrono>
 #include <cstddef>

@@ -99,6 +99,22 @@ TEST(Events, ALoneLineIsSentWithoutWaitingForMore) {
             (Emitted{"tess://game-log", R"([{"stream":"stderr","line":"only é"}])", "console"}));
 }
 
+TEST(Events, ABatchTheConsoleCannotTakeIsLoggedAndDropped) {
+  ShellRig rig;
+  test::LogCapture logs;
+  rig.desktop.fail_deliveries("the console's page is gone");
+  auto sink = make_game_event_sink(*rig.app, "alpha", std::make_shared<std::atomic<bool>>(false), false);
+  sink(GameEvent{GameEvent::Stdout{"first"}});
+  ASSERT_TRUE(rig.desktop.wait_for_count("tess://game-log", 1));
+  const auto warnings = logs.events(log::Level::Warn, "tess_launcher_lib::logs");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].message, "cannot deliver 1 game log lines: the console's page is gone");
+  // No retry: the next batch carries only its own line.
+  sink(GameEvent{GameEvent::Stdout{"second"}});
+  ASSERT_TRUE(rig.desktop.wait_for_count("tess://game-log", 2));
+  EXPECT_EQ(rig.desktop.events_named("tess://game-log")[1].payload, R"([{"stream":"stdout","line":"second"}])");
+}
+
 struct ExitCase {
   const char* name;
   std::optional<std::int32_t> code;

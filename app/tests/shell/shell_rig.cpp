@@ -60,12 +60,26 @@ std::expected<void, std::string> FakeDesktop::open_web_window(const desktop::Win
   return open_app_window(spec);
 }
 
-void FakeDesktop::emit(std::string_view event, std::string payload_json, std::optional<std::string> target) {
+void FakeDesktop::emit(std::string_view event, std::string payload_json, std::optional<std::string> target,
+                       desktop::Delivery delivered) {
+  std::optional<std::string> failure;
+  {
+    std::lock_guard lock(mutex_);
+    failure = delivery_failure_;
+  }
+  // Told before the event is recorded, so a test that waits for the event finds what its sender did of it.
+  if (delivered && failure) delivered(std::unexpected(*failure));
+  else if (delivered) delivered({});
   {
     std::lock_guard lock(mutex_);
     events_.push_back(Emitted{std::string(event), std::move(payload_json), std::move(target)});
   }
   cv_.notify_all();
+}
+
+void FakeDesktop::fail_deliveries(std::string why) {
+  std::lock_guard lock(mutex_);
+  delivery_failure_ = std::move(why);
 }
 
 void FakeDesktop::quit(int exit_code) {

@@ -52,7 +52,10 @@ class FakeDesktop final : public desktop::WindowSystem {
   void load_page(std::string_view) override {}
   std::expected<void, std::string> open_app_window(const desktop::WindowSpec& spec) override;
   std::expected<void, std::string> open_web_window(const desktop::WindowSpec& spec) override;
-  void emit(std::string_view event, std::string payload_json, std::optional<std::string> target) override;
+  // Every event is recorded; a page's failure to take it is told to whoever asks when one is set.
+  void emit(std::string_view event, std::string payload_json, std::optional<std::string> target,
+            desktop::Delivery delivered) override;
+  void fail_deliveries(std::string why);
   void quit(int exit_code) override;
   // Taken as a quit at once; the delay asked for is kept.
   void quit_forgetting_web_data(std::chrono::milliseconds delay, int exit_code) override;
@@ -67,6 +70,7 @@ class FakeDesktop final : public desktop::WindowSystem {
   mutable std::mutex mutex_;
   mutable std::condition_variable cv_;
   std::vector<Emitted> events_;
+  std::optional<std::string> delivery_failure_;
   std::optional<int> quit_code_;
   std::optional<std::chrono::milliseconds> quit_delay_;
   std::vector<std::string> windows_{"main"};

@@ -122,8 +122,10 @@ class FakeWindowSystem final : public WindowSystem {
   std::expected<void, std::string> open_app_window(const WindowSpec& spec) override { return open(spec, true); }
   std::expected<void, std::string> open_web_window(const WindowSpec& spec) override { return open(spec, false); }
 
-  void emit(std::string_view event, std::string payload_json, std::optional<std::string> target) override {
+  void emit(std::string_view event, std::string payload_json, std::optional<std::string> target,
+            Delivery delivered) override {
     events.push_back(EmittedEvent{std::string(event), std::move(payload_json), std::move(target)});
+    if (delivered) delivered({});
   }
   void quit(int exit_code) override { quit_code = exit_code; }
   void quit_forgetting_web_data(std::chrono::milliseconds, int exit_code) override { quit_code = exit_code; }
