@@ -162,7 +162,7 @@ void FakeServices::serve_catalog() {
 }
 
 // Modrinth as the mods panel meets it: the real search and project summaries without their pictures on
-// Modrinth's CDN, and a build of Iris for the fake's game version, served by the fake.
+// Modrinth's CDN, and builds of Iris, Mod Menu and Cloth Config for the fake's game version, served by the fake.
 void FakeServices::serve_mods() {
   test::FakeModrinth& modrinth = network_.modrinth();
   const std::filesystem::path fixtures = std::filesystem::path(TESS_FIXTURES_DIR) / "modrinth";
@@ -176,6 +176,10 @@ void FakeServices::serve_mods() {
   }
   modrinth.add_version({"YL57xq9U", "IrIs1211", "1.8.1+1.21.1", "release", "2024-08-20T00:00:00Z", {"1.21.1"},
                         {"fabric"}, "iris-fabric-1.8.1+mc1.21.1.jar", test::synthetic_bytes(911, 6'000)});
+  modrinth.add_version({"mOgUt4GM", "MoDm1211", "11.0.2", "release", "2024-09-01T00:00:00Z", {"1.21.1"}, {"fabric"},
+                        "modmenu-11.0.2.jar", test::synthetic_bytes(912, 5'000)});
+  modrinth.add_version({"9s6osm5g", "ClOt1211", "15.0.140+fabric", "release", "2024-09-02T00:00:00Z", {"1.21.1"},
+                        {"fabric"}, "cloth-config-15.0.140-fabric.jar", test::synthetic_bytes(913, 5'000)});
 }
 
 void FakeServices::publish_release(const std::string& version, bool genuine) {
@@ -241,6 +245,14 @@ void FakeServices::serve_control() {
   });
   control_.serve_with("/slow", [this](const RecordedRequest&) {
     network_.server().slow_down(1024, std::chrono::seconds(1));
+    return Reply::status_only(204);
+  });
+  control_.serve_with("/slow-mods", [this](const RecordedRequest&) {
+    network_.modrinth().files().slow_down(1024, std::chrono::seconds(1));
+    return Reply::status_only(204);
+  });
+  control_.serve_with("/refuse-version-file", [this](const RecordedRequest&) {
+    network_.server().serve(network_.vendor().version_json_path(), Reply::status_only(404));
     return Reply::status_only(204);
   });
   control_.serve_with("/drip-modrinth", [this](const RecordedRequest&) {

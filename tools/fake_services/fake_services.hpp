@@ -16,6 +16,9 @@
 //   GET  /game-tokens       the game access tokens handed out by the Microsoft chain, oldest first
 //   POST /slow              from now on the vendor, Fabric, the launcher service and the pack's files answer
 //                           in pieces of 1 KiB, one a second
+//   POST /slow-mods         from now on Modrinth's file host answers in pieces of 1 KiB, one a second
+//   POST /refuse-version-file
+//                           from now on the game version's file answers 404, as a vendor that withdrew it
 //   POST /drip-modrinth     from now on Modrinth's API sends every reply one byte every 20 s: a peer that
 //                           trickles, never silent long enough for a silence limit
 //   POST /release?version=V&signature=good|bad

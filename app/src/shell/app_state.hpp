@@ -2,7 +2,7 @@
 // The application state: built once at start-up, shared by every command, task and window hook until the
 // process ends. It owns the core's launcher state, the accounts and settings read from disk, the presence
 // input, the game-operation slot, the Microsoft sign-in attempts, the bookkeeping of the two background
-// passes and the memory budget measured at start. Its mutexes are held only for short copy-in or copy-out
+// passes, what a page is told when it loads and the memory budget measured at start. Its mutexes are held only for short copy-in or copy-out
 // sections (the commands that save the settings or the accounts hold theirs across the write), never two
 // at once.
 
@@ -20,6 +20,7 @@
 #include "launcher/launcher.hpp"
 #include "shell/game_slot.hpp"
 #include "shell/ms_login_attempts.hpp"
+#include "shell/page_recap.hpp"
 #include "shell/presence_input.hpp"
 
 namespace tess::shell {
@@ -75,6 +76,7 @@ class AppState {
   MsLoginAttempts ms_login;
   PassClock updates;
   PassClock catalog_refresh;
+  PageRecap recap;
   const config::MemoryBudget memory;
 
   AppState(std::unique_ptr<launcher::Launcher> launcher_state, PresenceSender presence_input, accounts::AccountsStore accounts,

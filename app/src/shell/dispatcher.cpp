@@ -63,6 +63,7 @@ struct Context {
   desktop::Opener& opener;
   const desktop::AllowedHosts& hosts;
   std::string_view command;
+  std::string_view window;  // the label of the window whose page called
   // Cancelled when the launcher quits, when a newer call supersedes this one (commands marked so) or when
   // the page cancels the call.
   const rt::CancelToken& cancel;
@@ -180,7 +181,10 @@ template <class F> Answer on_event_loop(F work) {
   return outcome.get();
 }
 
+// A page asks once it listens to the events (at its start): it is told first the game states it may have
+// missed, those of an update that failed while it was not loaded among them.
 Answer get_game(const Context& ctx) {
+  recap_for_page(ctx.app, ctx.window);
   const auto mode = ctx.app.state.slot.running_mode();
   if (!mode) return null_answer();
   return json::write_compact(GameStatePayload{*mode, GameState::Running, false, std::nullopt, std::nullopt, std::nullopt});
@@ -486,15 +490,16 @@ void Dispatcher::handle(desktop::CommandCall call, desktop::Reply reply) {
   // token is a child of the launcher's own, which quitting cancels like every other request.
   rt::CancelToken cancel =
       entry.info.superseded_by_next ? supersede(entry.info.name) : app_.state.launcher->net().cancel.child();
+  std::string window = call.window_label;
   std::optional<CallKey> named;
   if (!call.call_id.empty()) {
     named = CallKey{std::move(call.window_label), std::move(call.call_id)};
     std::lock_guard lock(named_mutex_);
     named_.insert_or_assign(*named, cancel);
   }
-  auto job = [this, &entry, args = std::move(args), reply = std::move(reply), cancel,
-              named = std::move(named)]() {
-    run_guarded(entry, Context{app_, opener_, hosts_, entry.info.name, cancel}, args, reply);
+  auto job = [this, &entry, args = std::move(args), reply = std::move(reply), cancel, named = std::move(named),
+              window = std::move(window)]() {
+    run_guarded(entry, Context{app_, opener_, hosts_, entry.info.name, window, cancel}, args, reply);
     if (named) forget(*named, cancel);
   };
   switch (entry.info.kind) {

@@ -17,7 +17,8 @@ namespace {
 
 constexpr std::string_view kCommandsTarget = "tess_launcher_lib::commands";
 
-void emit_state(App& app, GameStatePayload payload) {
+void emit_state(App& app, const GameStatePayload& payload) {
+  app.state.recap.game_state(payload);
   app.desktop.emit(kGameStateEvent, json::write_compact(payload));
 }
 
@@ -84,17 +85,6 @@ class GameEventHandler {
 
 }  // namespace
 
-std::string_view game_state_display(GameState state) {
-  switch (state) {
-    case GameState::Installing: return "Installing";
-    case GameState::Updating: return "Updating";
-    case GameState::Verifying: return "Verifying";
-    case GameState::Running: return "Running";
-    case GameState::Stopped: return "Stopped";
-  }
-  return "Stopped";
-}
-
 void set_game_state(App& app, const std::string& mode_id, GameState state, std::optional<std::int32_t> exit_code,
                     std::optional<CommandError> error) {
   PresenceStatus status = InLauncher{};
@@ -120,12 +110,19 @@ void emit_ms_login(App& app, const MsLoginEvent& event) {
 }
 
 install::ProgressSink make_progress_sink(App& app, bool background) {
-  return [&desktop = app.desktop, background](const install::InstallProgress& progress) {
+  return [&desktop = app.desktop, &recap = app.state.recap, background](const install::InstallProgress& progress) {
     std::string payload = install::install_progress_json(progress);
     payload.pop_back();  // the closing brace: "background" follows the record's own keys
     payload += background ? R"(,"background":true})" : R"(,"background":false})";
+    recap.progress(progress, background, payload);
     desktop.emit(kProgressEvent, std::move(payload));
   };
+}
+
+void recap_for_page(App& app, std::string_view label) {
+  for (PageRecap::Event& event : app.state.recap.events()) {
+    app.desktop.emit(event.name, std::move(event.payload), std::string(label));
+  }
 }
 
 GameEventSink make_game_event_sink(App& app, std::string mode_id, StopFlag stop, bool adopted) {

@@ -14,6 +14,7 @@
 #include "shell/app.hpp"
 #include "shell/command_errors.hpp"
 #include "shell/game_services.hpp"
+#include "shell/game_state.hpp"
 
 namespace tess::shell {
 
@@ -23,20 +24,6 @@ inline constexpr std::string_view kGameLogEvent = "tess://game-log";
 inline constexpr std::string_view kModesChangedEvent = "tess://modes-changed";
 inline constexpr std::string_view kMsLoginEvent = "tess://ms-login";
 inline constexpr std::string_view kConsoleWindow = "console";
-
-enum class GameState { Installing, Updating, Verifying, Running, Stopped };
-
-// How log lines write a state: "Installing", "Updating", ...
-std::string_view game_state_display(GameState state);
-
-struct GameStatePayload {
-  std::string mode_id;
-  GameState state{};
-  bool background = false;
-  std::optional<std::int64_t> exit_code;  // only when the game's exit code is known
-  std::optional<CommandError> error;      // only when the operation failed or the game crashed
-  std::optional<bool> skipped;            // true only for a background run that was given up without failing
-};
 
 // Presence first (installing, updating, verifying: installing; running: playing since now; stopped or a
 // mode the catalog does not know: in the launcher), then "tess://game-state" with background false.
@@ -68,6 +55,9 @@ void emit_ms_login(App& app, const MsLoginEvent& event);
 // Turns each record into one "tess://progress" with "background" after the record's own keys.
 install::ProgressSink make_progress_sink(App& app, bool background);
 
+// Tells the page of the window `label`, which listens now, what the shell holds for it (PageRecap).
+void recap_for_page(App& app, std::string_view label);
+
 // The sink of one game: stdout and stderr lines to its console feed (stderr also into the 60-line tail),
 // and its exit into the slot, with a crash summary unless the player stopped it, it exited with 0, or it
 // was taken over and its code is unknown. Creating it starts the game's console feed, which ends when the
@@ -75,27 +65,6 @@ install::ProgressSink make_progress_sink(App& app, bool background);
 GameEventSink make_game_event_sink(App& app, std::string mode_id, StopFlag stop, bool adopted);
 
 }  // namespace tess::shell
-
-template <>
-struct tess::json::UnitEnum<tess::shell::GameState> {
-  using S = tess::shell::GameState;
-  static constexpr std::array variants{
-      std::pair{S::Installing, std::string_view{"installing"}}, std::pair{S::Updating, std::string_view{"updating"}},
-      std::pair{S::Verifying, std::string_view{"verifying"}}, std::pair{S::Running, std::string_view{"running"}},
-      std::pair{S::Stopped, std::string_view{"stopped"}}};
-};
-
-template <>
-struct tess::json::Record<tess::shell::GameStatePayload> {
-  using T = tess::shell::GameStatePayload;
-  static constexpr std::string_view name = "GameStatePayload";
-  static constexpr auto fields =
-      std::tuple{field("modeId", &T::mode_id, Absent::Required), field("state", &T::state, Absent::Required),
-                 field("background", &T::background, Absent::Required),
-                 field("exitCode", &T::exit_code, Absent::Optional, WriteNone::Omit),
-                 field("error", &T::error, Absent::Optional, WriteNone::Omit),
-                 field("skipped", &T::skipped, Absent::Optional, WriteNone::Omit)};
-};
 
 template <>
 struct tess::json::Record<tess::shell::MsLoginSuccess> {
