@@ -637,22 +637,44 @@ struct GtkDesktop::Impl {
   // The web engine keeps the pages' storage in its network process as well as on disk, and that process,
   // which may outlive the launcher by a moment, wrote a storage origin's folder (its "origin" file) again
   // after the folders were removed. So the pages go first, so that none asks for its storage again; the
-  // engine then forgets all it keeps, in memory too; only then do its folders go.
+  // engine then forgets all it keeps, in memory too; only then do its folders go. An engine that does not
+  // answer within a few seconds (its network process hangs) is not waited for any longer: a launcher left
+  // without a window would keep the single-instance channel, and a new start would show nothing.
+  static constexpr guint kForgetLimitMs = 3000;
+
+  // Held by each context's answer and by the time limit; the first of the last answer and the limit ends
+  // the program.
   struct Forgetting {
     Impl* impl;
     int exit_code;
-    int contexts_left;
+    int contexts_left = 0;
+    int holders = 1;  // the time limit
+    bool ended = false;
+
+    void end() {
+      if (std::exchange(ended, true)) return;
+      for (const auto& folder : {impl->options.data_dir, impl->options.cache_dir}) {
+        (void)purge::remove_dir_with_retries(folder);
+      }
+      impl->exit_code = exit_code;
+      g_main_loop_quit(impl->loop);
+    }
+    void let_go() {
+      if (--holders == 0) delete this;
+    }
   };
 
   void forget_web_data_and_quit(int code) {
     while (!windows.empty()) gtk_widget_destroy(windows.back()->widget);
-    auto* job = new Forgetting{this, code, 0};
+    auto* job = new Forgetting{this, code};
     for (WebKitWebContext* context : {app_context, web_context}) {
       if (context == nullptr) continue;
       ++job->contexts_left;
+      ++job->holders;
       webkit_website_data_manager_clear(webkit_web_context_get_website_data_manager(context),
                                         WEBKIT_WEBSITE_DATA_ALL, 0, nullptr, on_web_data_forgotten, job);
     }
+    g_timeout_add(kForgetLimitMs, on_forget_limit, job);
   }
 
   static void on_web_data_forgotten(GObject* manager, GAsyncResult* result, gpointer data) {
@@ -662,14 +684,18 @@ struct GtkDesktop::Impl {
       log::warn(kTarget, log::formatted("the web engine kept some of its data: {}", error->message));
       g_error_free(error);
     }
-    if (--job->contexts_left > 0) return;
-    Impl* impl = job->impl;
-    for (const auto& folder : {impl->options.data_dir, impl->options.cache_dir}) {
-      (void)purge::remove_dir_with_retries(folder);
+    if (--job->contexts_left == 0) job->end();
+    job->let_go();
+  }
+
+  static gboolean on_forget_limit(gpointer data) {
+    auto* job = static_cast<Forgetting*>(data);
+    if (!job->ended) {
+      log::warn(kTarget, "the web engine did not confirm that it forgot the pages' data; its folders go all the same");
     }
-    impl->exit_code = job->exit_code;
-    g_main_loop_quit(impl->loop);
-    delete job;
+    job->end();
+    job->let_go();
+    return G_SOURCE_REMOVE;
   }
 
   // ---- events --------------------------------------------------------------------------------

@@ -74,7 +74,7 @@ class WindowSystem {
   virtual void quit(int exit_code) = 0;
   // The same once `delay` has passed, after closing every window and having the web engine forget all it
   // keeps for the pages (storage, cookies, caches) and removing its folders: nothing of the pages is
-  // written again once the program has ended.
+  // written again once the program has ended. The engine's answer is waited for a few seconds at most.
   virtual void quit_forgetting_web_data(std::chrono::milliseconds delay, int exit_code) = 0;
   // Runs `work` on the event loop once `delay` has passed.
   virtual void run_after(std::chrono::milliseconds delay, std::function<void()> work) = 0;
