@@ -74,9 +74,15 @@ std::string start_folder(JSCValue* options) {
   return folders.profile ? folders.profile->string() : std::string();
 }
 
+// GTK's chooser lists what it opens among the desktop's recent files, where the player's game files would
+// stay named as opened by the launcher long after it (and its data) is gone; the launcher keeps no list
+// there at all.
+void keep_out_of_recent_files() { g_object_set(gtk_settings_get_default(), "gtk-recent-files-enabled", FALSE, nullptr); }
+
 }  // namespace
 
 void open_file_dialog(GtkWindow* parent, JSCValue* options, const Reply& reply) {
+  keep_out_of_recent_files();
   const bool directory = bool_option(options, "directory");
   const bool multiple = bool_option(options, "multiple");
   const std::string title = text_option(options, "title");

@@ -10,7 +10,8 @@ CHOOSER_TITLE = 'Choisir un fichier options.txt'
 def case_options_chooser(root, binary):
     """The install wizard's "Un fichier options.txt…" opens a chooser with a French title, in the player's
     ~/.minecraft (the first game folder of another launcher) with its hidden folders shown; the file typed
-    there becomes the wizard's choice."""
+    there becomes the wizard's choice. The desktop's list of recent files does not get it: the launcher
+    leaves nothing of the player's files behind it there."""
     shots = output_folder('options_chooser')
     home = os.path.join(root, 'maison')
     game = os.path.join(home, '.minecraft')
@@ -44,6 +45,11 @@ def case_options_chooser(root, binary):
             'return b && b.textContent;'))
         expect(chosen.startswith('Minecraft'), f'the choice is not the ~/.minecraft file: {chosen!r}')
         app.screenshot(shots, 'wizard-with-the-chosen-file')
+        app.fire('window.close')  # no tray: the launcher ends
+        expect(app.wait_exit() == 0, 'exit code is not 0')
+        recent = os.path.join(root, 'data', 'recently-used.xbel')
+        listed = open(recent).read() if os.path.exists(recent) else ''
+        expect('options.txt' not in listed, f'the recent files list the chosen file: {listed}')
     finally:
         screen.close()
         app.close()
