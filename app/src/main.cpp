@@ -48,7 +48,7 @@
 #include "platform/files.hpp"
 #include "platform/folders.hpp"
 #include "platform/memory.hpp"
-#include "presence/task.hpp"
+#include "presence/input.hpp"
 #include "purge/purge.hpp"
 #include "self_update/updater_service.hpp"
 #include "shell/app.hpp"
@@ -59,7 +59,6 @@
 #include "shell/purge_command.hpp"
 #include "shell/shell_hooks.hpp"
 #include "shell/shutdown.hpp"
-#include "shell/updater.hpp"
 #ifdef TESS_TEST_HOOKS
 #include "desktop/test_hooks.hpp"
 #endif
@@ -175,23 +174,22 @@ int run(std::vector<std::string> args, char** argv) {
   });
 
   // setup: data directory, application state, the command dispatcher, the "tess-art" handler and the
-  // take-over of a running game come before the tray; the presence task starts with the runtime.
+  // take-over of a running game come before the tray; the background work (presence, catalog refresh, mode
+  // updates) starts last.
   const auto data_dir = tess::fs::default_data_dir();
   if (!data_dir) return fail("cannot resolve the user data directory");
   if (auto prepared = tess::fs::prepare_data_dir(*data_dir); !prepared) {
     return fail(tess::core_error_display(prepared.error()));
   }
   tess::log::info(kTarget, tess::log::formatted("data dir: {}", data_dir->string()));
-  auto presence = tess::presence::new_presence();
+  // In the launcher, disabled, hidden: the settings and the window set the rest.
+  tess::presence::PresenceSender presence(tess::presence::PresenceInput{});
   const std::string release_endpoint = services.service_root + "v1/latest.json";
-  auto state = tess::shell::AppState::open(*data_dir, presence.sender, std::move(services));
+  auto state = tess::shell::AppState::open(*data_dir, presence, std::move(services));
   if (!state) return fail(tess::core_error_display(state.error()));
   const auto games = tess::shell::core_game_services(*(*state)->launcher);  // goes before the state
   const auto autostart = program_autostart(*executable);
   tess::shell::Runtime runtime;  // stopped once the event loop ends, before anything its tasks use goes
-  runtime.blocking().post([&runtime, receiver = std::move(presence.receiver), task = std::move(presence.task)]() mutable {
-    tess::presence::run_presence(std::move(receiver), std::move(task), runtime.shutdown());
-  });
   tess::shell::App app{**state, desktop, runtime, *games, *autostart, folders};
   tess::self_update::UpdaterService updater(
       tess::self_update::SelfUpdater({.endpoint = release_endpoint,
@@ -233,8 +231,7 @@ int run(std::vector<std::string> args, char** argv) {
   tess::log::info(kTarget, tess::log::formatted("start: minimized={}", minimized));
   if (minimized) page.look_for_releases();
   else lifecycle.show_main_window();
-  tess::shell::spawn_modes_refresh_loop(app);
-  tess::shell::spawn_update_loop(app);
+  tess::shell::start_background_work(app);
 
   const int exit_code = desktop.run();
   // Quitting: a new start is answered by a new launcher from now on, whatever this one still has to end

@@ -39,6 +39,14 @@ void remove_app_folders(const platform::AppFolders& folders) {
   }
 }
 
+// Everything the launcher and its desktop keep on the machine, and its start at login.
+void purge_everything(App& app) {
+  const auto left = purge::purge_all_data(app.state.launcher->data_dir());
+  desktop::sync_launch_at_login(app.launch_at_login, false);
+  remove_app_folders(app.folders);
+  if (!left.empty()) log::warn(kCommandsTarget, log::formatted("purge left {}", quoted_list(left)));
+}
+
 }  // namespace
 
 std::expected<void, CommandError> purge_data(App& app) {
@@ -48,10 +56,13 @@ std::expected<void, CommandError> purge_data(App& app) {
   if (!stop_work(app, std::chrono::steady_clock::now() + kStopDeadline)) {
     log::warn(kCommandsTarget, "purge goes on while some work has not ended");
   }
-  const auto left = purge::purge_all_data(app.state.launcher->data_dir());
-  desktop::sync_launch_at_login(app.launch_at_login, false);
-  remove_app_folders(app.folders);
-  if (!left.empty()) log::warn(kCommandsTarget, log::formatted("purge left {}", quoted_list(left)));
+  try {
+    purge_everything(app);
+  } catch (...) {
+    // Answered "internal" as a lost task is; the program does not end, so its work comes back.
+    resume_work(app);
+    throw;
+  }
   app.desktop.quit_forgetting_web_data(kExitDelay, 0);
   return {};
 }

@@ -30,6 +30,14 @@ Runtime::~Runtime() {
   visits_->close();
 }
 
+void Runtime::resume() {
+  shutdown_ = rt::CancelToken();
+  visits_ = std::make_shared<VisitGate>();
+  tasks_.reopen();
+  blocking_.reopen();
+  modrinth_reads_.reopen();
+}
+
 bool Runtime::stop(std::chrono::steady_clock::time_point deadline) {
   shutdown_.cancel();
   modrinth_reads_.close();

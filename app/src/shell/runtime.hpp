@@ -7,7 +7,7 @@
 // no number of them, however slowly Modrinth answers, takes the threads of the other commands. Threads that
 // are not the runtime's own but use the application (a game's watch) do so through its visit gate.
 // Stopping ends every cancellable wait, drops what is queued, refuses what comes later and waits, within a
-// deadline, for what still runs.
+// deadline, for what still runs; a runtime stopped for a purge that then failed is resumed.
 
 #include <chrono>
 #include <cstddef>
@@ -54,7 +54,7 @@ class Runtime {
   rt::ThreadPool& blocking() { return blocking_; }
   rt::Lane& modrinth_reads() { return modrinth_reads_; }
   // Cancelled when the runtime stops: the background loops' sleeps, the sign-in polls and the console feeds
-  // end with it.
+  // end with it. A new one once it is resumed.
   const rt::CancelToken& shutdown() const { return shutdown_; }
   const std::shared_ptr<VisitGate>& visits() const { return visits_; }
 
@@ -62,6 +62,9 @@ class Runtime {
   // until no job runs but the caller's own and no visit is under way. False when something still ran at the
   // deadline: what it uses must then outlive it.
   bool stop(std::chrono::steady_clock::time_point deadline);
+  // After `stop`: a new shutdown token and visit gate, and pools and a lane that take jobs again. On the
+  // event loop, whose commands read them, while no job of the runtime but the caller's runs.
+  void resume();
 
  private:
   rt::CancelToken shutdown_;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "fs/write_atomic.hpp"
+#include "shell/catalog_tasks.hpp"
 #include "shell/purge_command.hpp"
 #include "shell_rig.hpp"
 #include "support/log_capture.hpp"
@@ -83,6 +86,27 @@ TEST(PurgeData, LeftoversAreLoggedAndTheProgramStillQuits) {
   EXPECT_TRUE(stdfs::exists(rig.data_dir));
   EXPECT_FALSE(any_desktop_folder(*rig.app));
   EXPECT_EQ(rig.desktop.wait_for_quit(), 0);
+}
+
+TEST(PurgeData, AFailedPurgeLeavesALauncherThatAnswersItsCommands) {
+  ShellRig rig({}, "TessLauncher");
+  rig.launch_at_login.enabled = true;
+  rig.launch_at_login.broken = true;  // the purge's body throws once the data folder has gone
+
+  EXPECT_EQ(rig.call("purge_data"),
+            R"({"err":{"code":"internal","message":"the start-at-login entry cannot be changed"}})");
+  EXPECT_FALSE(rig.desktop.quit_code());
+  // Commands of every kind are answered again: on the blocking pool, on the task pool, with requests.
+  EXPECT_EQ(rig.call("get_install_status", R"({"modeId":"alpha"})"), R"({"ok":{"state":"notInstalled"}})");
+  EXPECT_EQ(rig.call("stop_game"), R"({"ok":null})");
+  EXPECT_FALSE(rig.state->launcher->is_shut_down());
+  EXPECT_FALSE(rig.state->launcher->current_install_token().cancel.is_cancelled());
+  // And the background work runs again: the catalog refresh passes at once.
+  const auto deadline = std::chrono::steady_clock::now() + test::kPatience;
+  while (rig.state->catalog_refresh.stale(kCatalogRefreshPeriod) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_FALSE(rig.state->catalog_refresh.stale(kCatalogRefreshPeriod));
 }
 
 TEST(PurgeData, RefusedWhileTheSlotIsTakenTouchingNothing) {

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "fs/data_dir.hpp"
 #include "fs/write_atomic.hpp"
@@ -115,12 +116,14 @@ std::optional<int> FakeDesktop::quit_code() const {
 }
 
 std::expected<void, std::string> FakeLaunchAtLogin::enable() {
+  if (broken) throw std::runtime_error("the start-at-login entry cannot be changed");
   enabled = true;
   ++changes;
   return {};
 }
 
 std::expected<void, std::string> FakeLaunchAtLogin::disable() {
+  if (broken) throw std::runtime_error("the start-at-login entry cannot be changed");
   enabled = false;
   ++changes;
   return {};

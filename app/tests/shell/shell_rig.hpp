@@ -76,7 +76,8 @@ class FakeDesktop final : public desktop::WindowSystem {
   std::vector<std::string> windows_{"main"};
 };
 
-// A start-at-login entry that only remembers whether it is on, and whether it was ever changed.
+// A start-at-login entry that only remembers whether it is on, and whether it was ever changed; a broken one
+// throws when changed, as a body that fails beyond its errors.
 class FakeLaunchAtLogin final : public desktop::LaunchAtLogin {
  public:
   std::expected<bool, std::string> is_enabled() override { return enabled.load(); }
@@ -84,6 +85,7 @@ class FakeLaunchAtLogin final : public desktop::LaunchAtLogin {
   std::expected<void, std::string> disable() override;
   std::atomic<bool> enabled{false};
   std::atomic<int> changes{0};
+  std::atomic<bool> broken{false};
 };
 
 // A game the scripted side hands out: records the gate and stop requests.

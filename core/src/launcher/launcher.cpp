@@ -39,28 +39,44 @@ Launcher::Launcher(std::filesystem::path data_dir, std::shared_ptr<accounts::Sec
       art_cache_(fs::art_cache_dir(data_dir_), settings.service_root),
       install_token_(net_.cancel.child()) {}
 
-Result<bool> Launcher::refresh_catalog() { return modes::refresh_mode_catalog(catalog_, net_); }
+Result<bool> Launcher::refresh_catalog() { return modes::refresh_mode_catalog(catalog_, net()); }
 
-void Launcher::prefetch_art() const { modes::prefetch_mode_art(art_cache_, net_, modes::catalog_snapshot(catalog_)); }
+void Launcher::prefetch_art() const { modes::prefetch_mode_art(art_cache_, net(), modes::catalog_snapshot(catalog_)); }
 
 void Launcher::prune_art() const { modes::prune_art_cache(art_cache_, modes::catalog_snapshot(catalog_)); }
 
 Result<modes::ArtPicture> Launcher::mode_art(std::string_view url) const {
-  return modes::fetch_catalog_art(art_cache_, net_, modes::catalog_snapshot(catalog_), url);
+  return modes::fetch_catalog_art(art_cache_, net(), modes::catalog_snapshot(catalog_), url);
+}
+
+net::NetContext Launcher::net() const {
+  std::lock_guard guard(tokens_lock_);
+  return net_;
 }
 
 net::NetContext Launcher::current_install_token() {
-  std::lock_guard guard(install_token_lock_);
+  std::lock_guard guard(tokens_lock_);
   return net::NetContext{net_.client, install_token_};
 }
 
 void Launcher::cancel_install() {
-  std::lock_guard guard(install_token_lock_);
+  std::lock_guard guard(tokens_lock_);
   install_token_.cancel();
   install_token_ = net_.cancel.child();
 }
 
-void Launcher::shut_down() { net_.cancel.cancel(); }
+void Launcher::shut_down() { net().cancel.cancel(); }
+
+void Launcher::resume() {
+  std::lock_guard guard(tokens_lock_);
+  net_.cancel = rt::CancelToken();
+  install_token_ = net_.cancel.child();
+}
+
+bool Launcher::is_shut_down() const {
+  std::lock_guard guard(tokens_lock_);
+  return net_.cancel.is_cancelled();
+}
 
 std::unique_ptr<Launcher> build_launcher(std::filesystem::path data_dir, std::shared_ptr<accounts::SecretStore> secrets,
                                          LauncherSettings settings) {

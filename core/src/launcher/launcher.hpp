@@ -51,7 +51,7 @@ class Launcher {
   const std::filesystem::path& data_dir() const { return data_dir_; }
   const std::shared_ptr<accounts::SecretStore>& secrets() const { return secrets_; }
   // The default context: the shared client and the launcher's shutdown token, which `shut_down` cancels.
-  const net::NetContext& net() const { return net_; }
+  net::NetContext net() const;
   const endpoints::Endpoints& endpoints() const { return endpoints_; }
   const platform::Platform& platform() const { return platform_; }
 
@@ -93,10 +93,12 @@ class Launcher {
   // Cancels the current install token, so every install holding it ends with `Cancelled` at its next wait,
   // and puts a fresh one in its place for installs that start later. Waits for nothing.
   void cancel_install();
-  // For good: every request and install, running or to come, ends with `Cancelled` at its next wait (the
-  // program is quitting or purging its data). Waits for nothing.
+  // Every request and install, running or to come, ends with `Cancelled` at its next wait (the program is
+  // quitting or purging its data). Waits for nothing.
   void shut_down();
-  bool is_shut_down() const { return net_.cancel.is_cancelled(); }
+  // After `shut_down`, when the purge it was for failed: requests and installs that start from now on run.
+  void resume();
+  bool is_shut_down() const;
 
  private:
   std::filesystem::path data_dir_;
@@ -112,8 +114,8 @@ class Launcher {
   ModeLocks mods_file_locks_;
   ModeCounters pending_marks_;
   mods::RequestLimiter modrinth_limiter_{mods::kModrinthPermits, mods::kModrinthPageReadPermits};
-  std::mutex install_token_lock_;
-  rt::CancelToken install_token_;  // a child of the shutdown token
+  mutable std::mutex tokens_lock_;  // over the shutdown token (in `net_`) and the install token
+  rt::CancelToken install_token_;   // a child of the shutdown token
 };
 
 // Assembles the launcher state around an opened secrets store: a new shared client, the endpoints and the

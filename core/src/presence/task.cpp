@@ -42,12 +42,6 @@ PresenceTask build_presence_task(platform::EnvLookup env) {
                       .links = build_presence_links()};
 }
 
-NewPresence new_presence() {
-  PresenceSender sender(PresenceInput{});
-  PresenceReceiver receiver = sender.subscribe();
-  return NewPresence{std::move(sender), std::move(receiver), build_presence_task(platform::process_env())};
-}
-
 void run_presence(PresenceReceiver input, PresenceTask task, const rt::CancelToken& stop) {
   if (task.application_id.empty()) {
     log::info(kTarget, "no Discord application id in this build: Rich Presence stays off");

@@ -28,15 +28,6 @@ struct PresenceTask {
 // The task as this build was made: its application id and links, and Discord's pipes in this environment.
 PresenceTask build_presence_task(platform::EnvLookup env);
 
-struct NewPresence {
-  PresenceSender sender;  // for the application state
-  PresenceReceiver receiver;
-  PresenceTask task;
-};
-
-// The input in its initial state (in the launcher, disabled, hidden) with both its sides, and the task.
-NewPresence new_presence();
-
 // Runs until the sender is closed or `stop` is cancelled; the connection is closed on the way out.
 void run_presence(PresenceReceiver input, PresenceTask task, const rt::CancelToken& stop);
 

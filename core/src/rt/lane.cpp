@@ -51,6 +51,12 @@ void Lane::close() {
   }
 }
 
+void Lane::reopen() {
+  std::lock_guard lock(mutex_);
+  closed_ = false;
+  running_ = 0;
+}
+
 std::size_t Lane::running() const {
   std::lock_guard lock(mutex_);
   return running_;

@@ -28,6 +28,9 @@ class Lane {
   void release_cancelled();
   // Drops every waiting job and every job posted from now on.
   void close();
+  // Takes the jobs posted from now on again, counting none of its own as running: only once none runs (the
+  // pool it posts to was stopped and found idle), since the pool dropped without a word those it had queued.
+  void reopen();
 
   // The lane's jobs that run, and those that wait.
   std::size_t running() const;

@@ -59,6 +59,11 @@ void ThreadPool::close() {
   dropped.clear();
 }
 
+void ThreadPool::reopen() {
+  std::lock_guard lock(mutex_);
+  closed_ = false;
+}
+
 bool ThreadPool::wait_idle(std::chrono::steady_clock::time_point deadline) {
   const std::size_t own = current_pool == this ? 1 : 0;
   std::unique_lock lock(mutex_);

@@ -121,6 +121,8 @@ class ThreadPool {
 
   // Drops every queued job and every job posted from now on; jobs already running go on. Never waits.
   void close();
+  // Takes the jobs posted from now on again.
+  void reopen();
   // Waits until no job of the pool runs, except the caller's own when it is one of the pool's jobs; false
   // when some still ran at the deadline.
   bool wait_idle(std::chrono::steady_clock::time_point deadline);

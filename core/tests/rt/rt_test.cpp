@@ -13,6 +13,7 @@
 #include "rt/lane.hpp"
 #include "rt/pool.hpp"
 #include "rt/watch.hpp"
+#include "support/patience.hpp"
 
 namespace tess::rt {
 namespace {
@@ -165,6 +166,11 @@ TEST(ThreadPool, ClosingDropsQueuedWorkAndWaitsOnlyForWhatRuns) {
   release.cancel();
   EXPECT_TRUE(pool.wait_idle(std::chrono::steady_clock::now() + 1h));
   EXPECT_EQ(ran.load(), 0);
+
+  // Reopened (a purge that failed): work posted from now on runs; what was dropped stays dropped.
+  pool.reopen();
+  EXPECT_EQ(pool.spawn([] { return 3; }).join(), 3);
+  EXPECT_EQ(ran.load(), 0);
 }
 
 TEST(ThreadPool, AJobWaitingForItsOwnPoolWaitsOnlyForTheOthers) {
@@ -259,6 +265,31 @@ TEST(Lane, CancelledJobsLeaveTheQueueAndClosingDropsTheRest) {
   release.cancel();
   EXPECT_TRUE(pool.wait_idle(std::chrono::steady_clock::now() + 1h));
   EXPECT_EQ(others.load(), 0);
+}
+
+// Reopened with its pool once that was stopped (a purge that failed), a lane runs its jobs again, though
+// the pool dropped unrun a job the lane had started.
+TEST(Lane, AReopenedLaneRunsItsJobsAgain) {
+  ThreadPool pool(1);
+  Lane lane(pool, 1);
+  CancelToken release;
+  std::latch busy(1);
+  pool.post([&] {
+    busy.count_down();
+    release.sleep_for(1h);
+  });
+  busy.wait();
+  lane.post([] {}, CancelToken{});  // started: in the pool's queue, behind the busy thread
+  lane.close();
+  pool.close();
+  release.cancel();
+  ASSERT_TRUE(pool.wait_idle(std::chrono::steady_clock::now() + 1h));
+
+  pool.reopen();
+  lane.reopen();
+  std::promise<void> ran;
+  lane.post([&] { ran.set_value(); }, CancelToken{});
+  EXPECT_EQ(ran.get_future().wait_for(test::kPatience), std::future_status::ready);
 }
 
 TEST(Watch, ReceiversSeeTheLatestValueOnceAndClosingWakesThem) {
