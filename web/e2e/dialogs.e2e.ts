@@ -488,7 +488,7 @@ describe('install wizard and import dialog', () => {
     expect(await commands(page, 'mods_install')).toEqual([{ modeId: 'sky', project: 'sodium' }]);
   });
 
-  it('shows the source whose jars Modrinth does not know when it is the only one, with their count', async () => {
+  it('shows the source whose jars Modrinth does not know when it is the only one, with their count and nothing more', async () => {
     const unknown = { launcher: 'Minecraft', instance: '', path: '/home/zoe/.minecraft/mods', mods: [], incompatible: [], skipped: 1 };
     const page = await open_page({ ...answers, mods_overview: OVERVIEW, mods_import_sources: [unknown] });
     await page.click('#open-import');
@@ -498,6 +498,7 @@ describe('install wizard and import dialog', () => {
     const source = dialog_.getByRole('region', { name: 'Minecraft' });
     expect(await source.count()).toBe(1);
     expect(await source.getByTitle('Jars inconnus de Modrinth').textContent()).toBe('1 inconnu');
-    expect(await source.getByText('Rien à importer.').count()).toBe(1);
+    // The bar says once that there is nothing to import; the source's unknown jars are not that.
+    expect(await dialog_.getByText(/Rien à importer/).count()).toBe(1);
   });
 });

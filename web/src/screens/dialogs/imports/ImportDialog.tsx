@@ -243,8 +243,9 @@ export function ImportDialog({ open, mode, onClose }: ImportDialogProps) {
                     onToggle={(project) => set_selection((old) => ({ ...old, mods: toggled(old.mods, project) }))}
                     onToggleForced={(key) => set_selection((old) => ({ ...old, forced: toggled(old.forced, key) }))}
                     // Sources of unknown jars only are left out beside sources to import from; when there
-                    // are no others, they are the answer to "why is there nothing to import".
-                    hideEmpty={(scan.mods ?? []).some(has_entries)}
+                    // are no others, their headers, which count the jars Modrinth does not know, are the
+                    // answer to "why is there nothing to import" (the bar above already says there is none).
+                    emptySources={(scan.mods ?? []).some(has_entries) ? 'hidden' : 'header'}
                   />
                 ) : (
                   <PackPicker

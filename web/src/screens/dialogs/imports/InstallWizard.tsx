@@ -275,7 +275,7 @@ export function InstallWizard({ open, mode, onClose }: InstallWizardProps) {
               busy={null}
               onToggle={(project) => set_selection((old) => ({ ...old, mods: toggled(old.mods, project) }))}
               onToggleForced={(key) => set_selection((old) => ({ ...old, forced: toggled(old.forced, key) }))}
-              hideEmpty
+              emptySources="hidden"
             />
           )}
         </div>

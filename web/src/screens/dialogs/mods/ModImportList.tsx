@@ -16,14 +16,16 @@ export interface ModImportListProps {
   busy: string | null;
   onToggle: (project: string) => void;
   onToggleForced: (key: string) => void;
-  hideEmpty: boolean;
+  /** A source with no jar to tick or force (only jars Modrinth does not know): left out, shown by its
+   *  header alone (which counts the unknown jars), or with "Rien à importer." under it. */
+  emptySources: 'hidden' | 'header' | 'noted';
 }
 
 export function Tick({ on }: { on: boolean }) {
   return <span className="pick-box">{on && <Check aria-hidden="true" className="size-3.5" strokeWidth={3} />}</span>;
 }
 
-export function ModImportList({ sources, minecraft, mine, selected, forced, busy, onToggle, onToggleForced, hideEmpty }: ModImportListProps) {
+export function ModImportList({ sources, minecraft, mine, selected, forced, busy, onToggle, onToggleForced, emptySources }: ModImportListProps) {
   const modes = use_launcher_store((state) => state.modes);
   const instance_label = (source: ModImportSource) =>
     source.launcher === OWN_LAUNCHER_LABEL ? (modes.find((mode) => mode.id === source.instance)?.name ?? source.instance) : source.instance;
@@ -38,7 +40,7 @@ export function ModImportList({ sources, minecraft, mine, selected, forced, busy
       )}
       {sources.map((source, index) => {
         const empty = !has_entries(source);
-        if (empty && hideEmpty) return null;
+        if (empty && emptySources === 'hidden') return null;
         const instance = source.instance ? instance_label(source) : '';
         const label = instance ? `${source.launcher} / ${instance}` : source.launcher;
         return (
@@ -60,7 +62,7 @@ export function ModImportList({ sources, minecraft, mine, selected, forced, busy
                 </span>
               )}
             </header>
-            {empty && <p className="text-[12.5px] text-[var(--ink-3)]">Rien à importer.</p>}
+            {empty && emptySources === 'noted' && <p className="text-[12.5px] text-[var(--ink-3)]">Rien à importer.</p>}
             {source.mods.length > 0 && (
               <ul className="flex flex-col gap-1.5">
                 {source.mods.map((entry) => {

@@ -113,7 +113,7 @@ export function ModImporterSection({ mode, onImport }: ModImporterSectionProps) 
         busy={busy}
         onToggle={(project) => set_selected((current) => toggled(current, project))}
         onToggleForced={(key) => set_forced((current) => toggled(current, key))}
-        hideEmpty={false}
+        emptySources="noted"
       />
     </div>
   );
