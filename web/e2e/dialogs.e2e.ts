@@ -257,9 +257,13 @@ describe('mods panel', () => {
     await panel.getByRole('button', { name: 'Perfs' }).click();
     await expect.poll(async () => (await commands(page, 'mods_search')).at(-1)?.category).toBe('optimization');
 
+    // A card turning "Installé" (its bin is taller than "Installer") keeps its row's height.
+    const card_height = async () => (await panel.locator('li[data-project="sodium"]').boundingBox())?.height;
+    const installable_height = await card_height();
     await set_answer(page, 'mods_overview', { ...OVERVIEW, installed: [installed_mod('iris', 'Iris'), installed_mod('sodium', 'Sodium')] });
     await panel.locator('li[data-project="sodium"]').getByRole('button', { name: 'Installer' }).click();
     await panel.getByRole('button', { name: 'Retirer Sodium' }).waitFor();
+    expect(await card_height()).toBe(installable_height);
     expect(await commands(page, 'mods_install')).toEqual([{ modeId: 'sky', project: 'sodium' }]);
     expect(await panel.getByTestId('mods-warnings').textContent()).toContain(
       'Sodium est incompatible avec Iris, qui est installé. Garder les deux fera probablement planter le jeu.',

@@ -51,9 +51,10 @@ def case_mode_screens(root, binary):
     """A first mode installed for an offline account, whose home holds a Minecraft mods folder with one jar
     Modrinth does not know. The gear beside the play button is a 62 px square and the selected rail tile
     carries the mode's 3 px accent bar, on the screen too; the mode menu, the mode memory dialog, the import
-    dialog (its mods section shows that source with "1 inconnu" under "Rien à importer"), the news panel (an
-    unread post's dot glows in the mode's accent), a post and the uninstall confirmation are kept as
-    screenshots; a dialog of the menu gives the focus back to the gear, and after "Oui, désinstaller", which
+    dialog (its mods section shows that source with "1 inconnu" under "Rien à importer", and nothing saying
+    there is nothing to import under it), the mods explorer before and after a result is installed (its
+    cards keep their height when one turns "Installé"), the news panel (an unread post's dot glows in the
+    mode's accent), a post and the uninstall confirmation are kept as screenshots; a dialog of the menu gives the focus back to the gear, and after "Oui, désinstaller", which
     takes the gear away, the focus is on "Installer"."""
     shots = output_folder('mode_screens')
     home = os.path.join(root, 'maison')
@@ -100,8 +101,24 @@ def case_mode_screens(root, binary):
         source = '//*[@role="dialog"]//section[@aria-label="Minecraft"]'
         wait_for('the source of unknown jars', lambda: app.find(f'{source}//*[normalize-space(.)="1 inconnu"]'))
         expect(app.find('//*[@role="dialog"]//*[normalize-space(.)="Rien à importer"]'), 'no "Rien à importer"')
+        expect(not app.find(f'{source}//*[normalize-space(.)="Rien à importer."]'),
+               'the source of unknown jars reads "Rien à importer."')
         app.screenshot(shots, 'import-dialog-mods')
         close_dialog(app, 'the import dialog')
+
+        app.click('Mods')
+        app.dialog('the mods panel')
+        heights = lambda: app.script('return [...document.querySelectorAll("[role=dialog] li[data-project]")]'
+                                     '.map((card) => card.getBoundingClientRect().height)')
+        iris = '//*[@role="dialog"]//li[.//*[normalize-space(.)="Iris Shaders"]]'  # the fakes' installable mod
+        wait_for('the search results', lambda: app.find(iris))
+        app.screenshot(shots, 'mods-explorer')
+        before = heights()
+        app.click_xpath(f'{iris}//button[normalize-space(.)="Installer"]', 'the "Installer" button of Iris Shaders')
+        wait_for('Iris Shaders installed', lambda: app.find(f'{iris}//*[normalize-space(.)="Installé"]'), 120)
+        app.screenshot(shots, 'mods-explorer-installed')
+        expect(heights() == before, f'the cards were {before} px high, and {heights()} once Iris is installed')
+        close_dialog(app, 'the mods panel')
 
         app.click('Toutes les actus')
         app.dialog('the news panel')

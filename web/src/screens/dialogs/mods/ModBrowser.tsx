@@ -58,7 +58,8 @@ function ModHitCard({
         </div>
       </div>
       <p className="line-clamp-2 min-h-[2.6em] text-[12.5px] text-[var(--ink-2)]">{hit.description}</p>
-      <div className="mt-auto flex items-center justify-between gap-2">
+      {/* As high as its tallest action (the bin beside "Installé"), so a card's row keeps its height. */}
+      <div className="mt-auto flex h-9 items-center justify-between gap-2">
         <span className="inline-flex items-center gap-1 text-[12px] text-[var(--ink-3)]">
           <Download aria-hidden="true" className="size-3.5" />
           {format_compact_count(hit.downloads)}
