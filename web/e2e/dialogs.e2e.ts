@@ -430,6 +430,12 @@ describe('install wizard and import dialog', () => {
     expect(await commands(page, 'import_options')).toEqual([{ modeId: 'sky', path: '/prism/survie/options.txt' }]);
     expect(await commands(page, 'mods_install')).toEqual([{ modeId: 'sky', project: 'sodium' }]);
 
+    // "Jouer" (extra large) and "Fermer" stand on one line.
+    const middle = async (name: string) => {
+      const box = await wizard.locator('button', { hasText: name }).boundingBox();
+      return box && box.y + box.height / 2;
+    };
+    expect(await middle('Fermer')).toBe(await middle('Jouer'));
     await wizard.getByRole('button', { name: 'Jouer' }).click();
     await wizard.waitFor({ state: 'detached' });
     expect(await commands(page, 'play')).toEqual([{ modeId: 'sky' }]);

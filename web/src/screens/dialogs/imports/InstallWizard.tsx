@@ -509,7 +509,7 @@ function DoneView({ run, mode, onClose }: { run: Run; mode: GameMode; onClose: (
           <p className="text-[var(--brand-amber)]">{line}</p>
         </div>
       )}
-      <div className="mt-8 flex gap-3">
+      <div className="mt-8 flex items-center gap-3">
         {!game_failed && (
           <Button variant="primary" size="xl" sheen disabled={!can_play} onClick={play}>
             <Play aria-hidden="true" className="size-5" />
