@@ -10,6 +10,8 @@ export interface OpenOptions {
   held?: string[];
   /** Timers and clocks of the page run only as the test advances them (page.clock). */
   fakeClock?: boolean;
+  /** With the fake clock: time stands still from the page's start until the test advances it. */
+  clockPaused?: boolean;
 }
 
 export interface Browser {
@@ -83,6 +85,7 @@ export async function launch_browser(): Promise<Browser> {
       const page = await context.newPage();
       page.on('pageerror', (error) => console.error(`page error in ${path}:`, error));
       if (options.fakeClock) await page.clock.install();
+      if (options.fakeClock && options.clockPaused) await page.clock.pauseAt(Date.now() + 1000);
       await page.addInitScript(install_bridge, { answers, held: options.held ?? [] });
       await page.goto(base_url + path);
       return page;

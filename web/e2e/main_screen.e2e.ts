@@ -184,3 +184,57 @@ describe('main screen', () => {
     ]);
   });
 });
+
+describe('mode rail', () => {
+  it('slides its tiles in one after the other, and lifts a dragged tile as soon as the drag starts', async () => {
+    // A browser of its own: the page's clock is faked for its whole context; here time goes only as told.
+    const own = await launch_browser();
+    try {
+      const timed = await own.open(
+        '/index.html',
+        {
+          get_modes: [mode('sky', 'Skyblock'), mode('cave', 'Cavernes'), mode('ile', 'Île')],
+          get_accounts: { active: 'u1', accounts: [ZOE] },
+          set_mode_order: null,
+        },
+        { fakeClock: true, clockPaused: true },
+      );
+      const tile = (id: string) => timed.locator(`li[data-mode="${id}"]`);
+      // Each tile's offset to the right and its scale, from its transform.
+      const placed = () =>
+        timed.locator('li[data-mode]').evaluateAll((tiles) =>
+          tiles.map((one) => {
+            const matrix = new DOMMatrix(getComputedStyle(one).transform);
+            return { x: Math.round(matrix.e), scale: Math.round(matrix.a * 1000) / 1000 };
+          }),
+        );
+      await tile('ile').waitFor();
+      // The tiles wait where they were drawn, then slide in one after the other: when the first one moves
+      // the third, 2 x 0.07 s behind, has not started yet.
+      const seen = [];
+      for (let ms = 0; ms < 3000; ms += 16) {
+        seen.push(await placed());
+        await timed.clock.runFor(16);
+      }
+      expect(seen[0]).toEqual([{ x: -18, scale: 1 }, { x: -18, scale: 1 }, { x: -18, scale: 1 }]);
+      const first_moves = seen.findIndex((tiles) => tiles[0]!.x > -18);
+      expect(first_moves).toBeGreaterThan(0);
+      expect(seen[first_moves]![2]!.x).toBe(-18);
+      expect(seen.at(-1)).toEqual([{ x: 0, scale: 1 }, { x: 0, scale: 1 }, { x: 0, scale: 1 }]);
+
+      const box = (await tile('ile').boundingBox())!;
+      await timed.mouse.move(box.x + 60, box.y + box.height / 2);
+      await timed.mouse.down();
+      for (let step = 1; step <= 4; step += 1) {
+        await timed.mouse.move(box.x + 60, box.y + box.height / 2 - 6 * step);
+        await timed.clock.runFor(16);
+      }
+      await timed.clock.runFor(250);
+      // Lifted 0.27 s into the drag, where the entrance's delay (0.84 s for this tile) once held it back.
+      expect(await tile('ile').evaluate((one) => new DOMMatrix(getComputedStyle(one).transform).a)).toBeGreaterThan(1.02);
+      await timed.mouse.up();
+    } finally {
+      await own.close();
+    }
+  }, 60_000);
+});

@@ -82,9 +82,10 @@ function ModeTile({ mode, index, selected, intro, onKey }: { mode: GameMode; ind
         set_dragging(false);
         save_mode_order();
       }}
-      // Drawn from the page's first frame: the entrance only slides the tile into place.
+      // Drawn from the page's first frame: the entrance only slides the tile into place. Its delay is the
+      // slide's alone: a drag lifts the tile at once.
       initial={intro ? { x: -18 } : false}
-      animate={{ x: 0, scale: dragging ? 1.03 : 1, transition: { delay: intro ? 0.7 + index * 0.07 : 0 } }}
+      animate={{ x: 0, scale: dragging ? 1.03 : 1, transition: { x: { delay: intro ? 0.7 + index * 0.07 : 0 } } }}
       className="relative list-none"
       // "none" rather than no value: motion keeps the last value of a style key that goes away.
       style={{ boxShadow: dragging ? 'var(--shadow)' : 'none', borderRadius: 18 }}
