@@ -1,7 +1,7 @@
 #pragma once
 // What a "web-" window shows when its page cannot load (no network, a host that does not answer): a
-// short French page in the launcher's colours, with a link that loads the page again, in place of the
-// web engine's own English error.
+// short French page in the launcher's colours and faces, with a link that loads the page again, in place
+// of the web engine's own English error.
 
 #include <string>
 #include <string_view>

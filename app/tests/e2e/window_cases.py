@@ -9,8 +9,10 @@ import subprocess
 import threading
 import time
 
-from harness import (ELEMENT, Fake, Launcher, Tray, expect, free_port, output_folder, png_size, process_chains,
-                     read_endpoints, wait_for, window_icon_sizes)
+from PIL import Image
+
+from harness import (ELEMENT, Fake, Launcher, Tray, XScreen, expect, free_port, output_folder, png_size,
+                     process_chains, read_endpoints, wait_for, window_icon_sizes)
 
 
 def bwrap_runs(env):
@@ -434,17 +436,58 @@ def case_web_window(root, binary):
         elsewhere.shutdown()
 
 
+# The width the main page's text engine gives "Impossible d'afficher cette page." in arguments[0] (a CSS
+# font), once the font is loaded.
+TITLE_WIDTH = """
+const [font, done] = arguments;
+document.fonts.load(font).then(() => {
+  const context = document.createElement('canvas').getContext('2d');
+  context.font = font;
+  done(context.measureText("Impossible d'afficher cette page.").width);
+});
+"""
+
+
+def title_ink(path):
+    """The left and right ends of the first line of light text from the top of the picture at `path`."""
+    with Image.open(path) as picture:
+        grey = picture.convert('L')
+    width, height = grey.size
+    rows = [y for y in range(height) if any(grey.getpixel((x, y)) > 200 for x in range(0, width, 1))]
+    line = [rows[0]]
+    for y in rows[1:]:
+        if y != line[-1] + 1:
+            break
+        line.append(y)
+    columns = [x for x in range(width) if any(grey.getpixel((x, y)) > 200 for y in line)]
+    return columns[0], columns[-1]
+
+
 def case_web_window_offline(root, binary):
     """A "web-" window whose page cannot load (nothing answers) shows the launcher's own French page in
-    place of the engine's English error."""
+    place of the engine's English error, in the launcher's faces: its title is as wide as the display face
+    sets it (not the system's), as the kept picture shows."""
+    shots = output_folder('web_window_offline')
     origin = f'http://127.0.0.1:{free_port()}'  # nothing listens there
     app = Launcher(root, binary, endpoints=[('web_origin', origin)])
+    screen = XScreen()
     try:
         app.attach()
         opened = app.post('test_open_web', {'label': 'store', 'url': origin + '/fr/store', 'title': 'Boutique'})
         expect(opened == {'ok': None}, f'open: {opened}')
         wait_for('the failed load', lambda: f'window web-store could not load a page of {origin}' in app.output())
+        store = wait_for('the store window', lambda: screen.window_named(app.proc.pid, 'Boutique'))
+        picture = os.path.join(shots, 'store-failed.png')
+        screen.settled_png(store, picture)
+        left, right = title_ink(picture)
+        own = app.run_async(TITLE_WIDTH, "700 22px 'Bricolage Grotesque Variable'")
+        system = app.run_async(TITLE_WIDTH, '700 22px sans-serif')
+        print(f'store page title: {right - left} px of ink, display face {own:.1f}, system {system:.1f}', flush=True)
+        # The ink of a line is a pixel or two narrower than its advance.
+        expect(abs(right - left - own) < 6 < abs(right - left - system),
+               f'the title is {right - left} px wide: the display face sets it {own:.0f}, the system {system:.0f}')
     finally:
+        screen.close()
         app.close()
 
 
