@@ -185,6 +185,29 @@ describe('main screen', () => {
   });
 });
 
+describe('trailer', () => {
+  it("without compositing, blurs the screen beneath the trailer's backdrop while it shows", async () => {
+    const trailer = mode('sky', 'Skyblock');
+    const shown = await browser.open('/index.html', {
+      get_modes: [{ ...trailer, art: { ...trailer.art, trailer: 'dQw4w9WgXcQ' } }],
+      get_accounts: { active: 'u1', accounts: [ZOE] },
+    });
+    try {
+      await shown.evaluate(() => (document.documentElement.dataset.compositing = 'off'));
+      const blur = () => shown.evaluate(() => getComputedStyle(document.getElementById('root')!).filter);
+      expect(await blur()).toBe('none');
+      await shown.getByRole('button', { name: 'Lire la bande-annonce de Skyblock' }).click();
+      await shown.getByRole('dialog', { name: 'Bande-annonce de Skyblock' }).waitFor();
+      expect(await blur()).toBe('blur(10px)');
+      await shown.keyboard.press('Escape');
+      await shown.getByRole('dialog').waitFor({ state: 'detached' });
+      expect(await blur()).toBe('none');
+    } finally {
+      await shown.close();
+    }
+  });
+});
+
 describe('mode rail', () => {
   it('slides its tiles in one after the other, and lifts a dragged tile as soon as the drag starts', async () => {
     // A browser of its own: the page's clock is faked for its whole context; here time goes only as told.

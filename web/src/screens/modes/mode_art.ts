@@ -21,6 +21,13 @@ export function resolve_mode_art(mode: GameMode | null): ModeArt {
   };
 }
 
+/** The colour that the backdrop drawn for `mode` (or for no mode) comes close to, blurred: an aurora's
+ *  base, or the first colour of the tint of the art's picture. */
+export function backdrop_tint(mode: GameMode | null): string {
+  const art = mode?.art ?? DEFAULT_MODE_ART;
+  return art.backdrop.kind === 'aurora' ? art.backdrop.base : art.tint[0];
+}
+
 /** The accent variables of a mode's own surfaces (its panel, news panel and install wizard), for
  *  everything drawn inside them: the accent and its glow. */
 export function mode_accent_style(mode: GameMode): CSSProperties {

@@ -2,6 +2,7 @@
 import { motion } from 'motion/react';
 import { useState } from 'react';
 import type { GameMode } from '../../api/types';
+import { backdrop_tint } from '../modes/mode_art';
 import { use_element_width, use_minute_clock } from './news_hooks';
 import { MoreTile, NewsTile } from './news_pieces';
 import { NewsPanel } from './NewsPanel';
@@ -57,6 +58,7 @@ export function MediaStrip({ mode, trailer }: { mode: GameMode; trailer: string 
               <MoreTile
                 unread={unread}
                 count={items.length}
+                tint={backdrop_tint(mode)}
                 onOpen={() => {
                   set_post(null);
                   set_panel_open(true);

@@ -172,8 +172,8 @@ export function NewsPanel({ open, mode, items, read, postId, onPost, onClose }: 
             role="dialog"
             aria-modal="true"
             aria-label={`Actualités de ${mode.name}`}
-            className="glass absolute bottom-4 right-4 top-[60px] flex flex-col overflow-hidden rounded-3xl"
-            style={{ width: 'min(580px, calc(100vw - 32px))', background: 'var(--glass-strong)', ...mode_accent_style(mode) }}
+            className="glass absolute bottom-4 right-4 top-[60px] flex flex-col overflow-hidden rounded-3xl bg-(--glass-strong) uncomposited:bg-[#140a12]"
+            style={{ width: 'min(580px, calc(100vw - 32px))', ...mode_accent_style(mode) }}
             initial={{ x: 48, opacity: 0 }}
             animate={{ x: 0, opacity: 1, transition: { type: 'spring', stiffness: 340, damping: 34 } }}
             exit={{ x: 32, opacity: 0, transition: { duration: 0.2 } }}

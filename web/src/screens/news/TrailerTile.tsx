@@ -48,8 +48,7 @@ export function TrailerDialog({ open, videoId, modeName, onClose }: { open: bool
     <AnimatePresence>
       {open && (
         <motion.div
-          className="fixed inset-0 z-50 flex items-center justify-center"
-          style={{ background: 'rgba(6,3,6,.82)', backdropFilter: 'blur(10px)' }}
+          className="trailer-backdrop fixed inset-0 z-50 flex items-center justify-center"
           initial={{ opacity: 0 }}
           animate={{ opacity: 1 }}
           exit={{ opacity: 0 }}

@@ -1,7 +1,7 @@
 // The pictures and tiles of the news strip: a post's thumbnail (or the mode's art in its place),
 // a post tile and the tile that opens every post.
 import { ArrowRight, CalendarDays, Clapperboard, Gift, Megaphone, ScrollText, type LucideIcon } from 'lucide-react';
-import { useState } from 'react';
+import { useState, type CSSProperties } from 'react';
 import type { GameMode, NewsItem } from '../../api/types';
 import { resolve_mode_art } from '../modes/mode_art';
 import { more_tile_text, news_focus_point, news_kind, news_kind_label, news_title, relative_time } from './news_text';
@@ -79,9 +79,14 @@ export function NewsTile({ item, mode, unread, now, onOpen }: { item: NewsItem; 
   );
 }
 
-export function MoreTile({ unread, count, onOpen }: { unread: number; count: number; onOpen: () => void }) {
+export function MoreTile({ unread, count, tint, onOpen }: { unread: number; count: number; tint: string; onOpen: () => void }) {
   return (
-    <button type="button" className="media-more group flex flex-col justify-between p-3 text-left" onClick={onOpen}>
+    <button
+      type="button"
+      className="media-more group flex flex-col justify-between p-3 text-left"
+      style={{ '--backdrop-tint': tint } as CSSProperties}
+      onClick={onOpen}
+    >
       <span className={unread > 0 ? 'media-new text-[12.5px]' : 'text-[12.5px] text-[var(--ink-3)]'}>{more_tile_text(unread, count)}</span>
       <span className="flex flex-col gap-1 text-[13px] font-semibold text-[var(--ink)]">
         <ArrowRight size={16} className="transition-transform group-hover:translate-x-1" />

@@ -123,7 +123,7 @@ export function AccountMenu() {
         {any && <ChevronDown size={14} className={class_names('transition-transform', open && 'rotate-180')} />}
       </button>
       {open && (
-        <div ref={menu} className="glass absolute right-0 top-[calc(100%+8px)] z-40 w-[288px] rounded-2xl p-1.5" role="menu" aria-label="Comptes">
+        <div ref={menu} className="glass absolute right-0 top-[calc(100%+8px)] z-40 w-[288px] rounded-2xl p-1.5 uncomposited:bg-[#140a12]" role="menu" aria-label="Comptes">
           <ul>
             {accounts.accounts.map((account) => (
               <AccountRow

@@ -55,7 +55,7 @@ export function QueltBalanceButton({ value, username }: { value: number; usernam
         <div
           role="dialog"
           aria-label="Mes Quelt"
-          className="glass absolute right-0 top-[calc(100%+8px)] z-40 flex w-[256px] flex-col items-center gap-2 rounded-2xl p-5 text-center"
+          className="glass absolute right-0 top-[calc(100%+8px)] z-40 flex w-[256px] flex-col items-center gap-2 rounded-2xl p-5 text-center uncomposited:bg-[#140a12]"
         >
           <QueltIcon size={40} />
           <div className="display text-[28px] font-bold text-[var(--ink)]">{grouped}</div>
