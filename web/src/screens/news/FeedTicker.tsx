@@ -1,15 +1,18 @@
 // The network's latest events in the top right corner: pills that arrive one by one and rotate.
 import { UsersRound } from 'lucide-react';
 import { AnimatePresence, motion } from 'motion/react';
-import { useState } from 'react';
+import { useMemo, useState } from 'react';
 import { avatar_url_for_uuid } from '../../api/helpers';
 import type { FeedEntry } from '../../api/types';
-import { composited } from '../../components/compositing';
+import { composited, opaque_over } from '../../components/compositing';
 import { use_reduced_motion } from '../../components/reduced_motion';
 import { use_launcher_store } from '../../store/launcher_store';
+import { backdrop_tint } from '../modes/mode_art';
 import { feed_entry_parts, feed_entry_tooltip } from './feed_text';
 import { use_feed_rotation } from './feed_rotation';
 import { FEED_FADE_MS, type ShownPill, use_leaving_pills } from './leaving_pills';
+import { PILL_LEAVE_MS, type PillFills } from './pill_motion';
+import { use_pill_steps } from './pill_steps';
 
 // A head that cannot be fetched (offline, unknown player) falls back to the generic figure, never a broken picture.
 export function FeedAvatar({ entry }: { entry: FeedEntry }) {
@@ -49,20 +52,30 @@ function PillContent({ entry }: { entry: FeedEntry }) {
   );
 }
 
+// The pill's fill as it comes in, and at rest: over the blur of the backdrop, the orange at alpha "66" turning
+// to black at 50 %. Without compositing, where no blur is drawn, the same tints laid over the backdrop's own
+// tint (which a blur of the mode's art comes close to), opaque: the art does not read through.
+function pill_fills(backdrop_tint: string): PillFills {
+  const entering = '#e8752a66';
+  const resting = '#00000080';
+  if (composited) return { entering, resting };
+  return { entering: opaque_over(entering, backdrop_tint), resting: opaque_over(resting, backdrop_tint) };
+}
+
 // A pill that comes in from the right while its orange fades to black, leaves to the right, and glides.
-function MovingPill({ entry }: { entry: FeedEntry }) {
+function MovingPill({ entry, fills }: { entry: FeedEntry; fills: PillFills }) {
   return (
     <motion.li
       layout
       data-feed={entry.id}
       title={feed_entry_tooltip(entry)}
       className={PILL_CLASS}
-      initial={{ opacity: 0, x: 24, scale: 0.96, backgroundColor: '#e8752a66' }}
+      initial={{ opacity: 0, x: 24, scale: 0.96, backgroundColor: fills.entering }}
       animate={{
         opacity: 1,
         x: 0,
         scale: 1,
-        backgroundColor: '#00000080',
+        backgroundColor: fills.resting,
         transition: { type: 'spring', stiffness: 380, damping: 30, backgroundColor: { duration: 1.2 } },
       }}
       exit={{ opacity: 0, x: 16, scale: 0.96, transition: { duration: 0.35 } }}
@@ -72,42 +85,57 @@ function MovingPill({ entry }: { entry: FeedEntry }) {
   );
 }
 
-// Reduced motion, or without compositing: a pill that only fades in and out, the stylesheet's fades (in two
-// steps without compositing). A plain list item: the feed turns every few seconds while nobody uses the
-// window, and without compositing a motion component's turn costs the page about twice a plain item's.
-function FadingPill({ pill }: { pill: ShownPill }) {
+// Without compositing: the same motion, drawn in steps (see pill_motion.ts) on plain list items.
+function SteppedPills({ shown, fills }: { shown: FeedEntry[]; fills: PillFills }) {
+  const pills = use_leaving_pills(shown, PILL_LEAVE_MS);
+  const register = use_pill_steps(pills, fills);
+  return pills.map(({ entry }) => (
+    <li key={entry.id} ref={register} data-feed={entry.id} title={feed_entry_tooltip(entry)} className={PILL_CLASS}>
+      <PillContent entry={entry} />
+    </li>
+  ));
+}
+
+// Reduced motion: a pill that only fades in and out, the stylesheet's fades (in two steps without
+// compositing).
+function FadingPill({ pill, fill }: { pill: ShownPill; fill: string }) {
   const { entry, leaving } = pill;
   return (
     <li
       data-feed={entry.id}
       title={feed_entry_tooltip(entry)}
-      className={`${PILL_CLASS} bg-[#00000080] ${leaving ? 'feed-pill-leave' : 'feed-pill-enter'}`}
+      className={`${PILL_CLASS} ${leaving ? 'feed-pill-leave' : 'feed-pill-enter'}`}
+      style={{ backgroundColor: fill }}
     >
       <PillContent entry={entry} />
     </li>
   );
 }
 
-function FadingPills({ shown }: { shown: FeedEntry[] }) {
+function FadingPills({ shown, fill }: { shown: FeedEntry[]; fill: string }) {
   const pills = use_leaving_pills(shown, FEED_FADE_MS);
-  return pills.map((pill) => <FadingPill key={pill.entry.id} pill={pill} />);
+  return pills.map((pill) => <FadingPill key={pill.entry.id} pill={pill} fill={fill} />);
 }
 
 export function FeedTicker() {
   const feed = use_launcher_store((state) => state.feed);
   const shown = use_feed_rotation(feed);
-  const moving = composited && !use_reduced_motion();
+  const reduced = use_reduced_motion();
+  const tint = use_launcher_store((state) => backdrop_tint(state.selectedMode()));
+  const fills = useMemo(() => pill_fills(tint), [tint]);
   if (shown.length === 0) return null;
   return (
     <ul aria-hidden="true" data-testid="feed" className="pointer-events-none fixed right-7 top-[60px] z-20 flex w-[380px] flex-col items-end gap-1.5">
-      {moving ? (
+      {reduced ? (
+        <FadingPills shown={shown} fill={fills.resting} />
+      ) : composited ? (
         <AnimatePresence initial={false}>
           {shown.map((entry) => (
-            <MovingPill key={entry.id} entry={entry} />
+            <MovingPill key={entry.id} entry={entry} fills={fills} />
           ))}
         </AnimatePresence>
       ) : (
-        <FadingPills shown={shown} />
+        <SteppedPills shown={shown} fills={fills} />
       )}
     </ul>
   );
