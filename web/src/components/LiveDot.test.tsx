@@ -64,4 +64,16 @@ describe('the live dot', () => {
     expect(steps()).toEqual([String(1 / 3), String(1 / 3)]); // 6000 ms: 600 ms into the period
     expect(vi.getTimerCount()).toBe(1);
   });
+
+  it('without compositing, holds the rings still beneath a dialog\'s veil and steps them again once it has gone', async () => {
+    const { steps } = await two_dots('off');
+    const veil = Object.assign(document.createElement('div'), { className: 'modal-backdrop' });
+    veil.dataset.veil = '';
+    document.body.append(veil);
+    vi.advanceTimersByTime(1200);
+    expect(steps()).toEqual([String(2 / 3), String(2 / 3)]); // as drawn at 5000 ms
+    veil.remove();
+    vi.advanceTimersByTime(1200);
+    expect(steps()).toEqual(['0', '0']); // 7400 ms: 200 ms into the period
+  });
 });

@@ -9,6 +9,7 @@
 // (it grows by a clip, see the stylesheet), so a step repaints only the box around the dots.
 import { useLayoutEffect, useRef } from 'react';
 import { composited } from './compositing';
+import { still_beneath_veil } from './veil';
 
 const RING_PERIOD_MS = 1800;
 const RING_STEPS = 3;
@@ -28,7 +29,7 @@ function show_step(dot: HTMLElement, step: number): void {
 
 function step_rings(): void {
   const step = step_now();
-  for (const dot of rings) show_step(dot, step);
+  if (!still_beneath_veil()) for (const dot of rings) show_step(dot, step);
   schedule_step();
 }
 

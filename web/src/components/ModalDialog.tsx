@@ -28,6 +28,7 @@ export function ModalDialog({ open, onClose, width = 520, height, padded = true,
           key="backdrop"
           className="modal-backdrop"
           data-testid="modal-backdrop"
+          data-veil
           initial={{ opacity: 0 }}
           animate={{ opacity: 1 }}
           exit={{ opacity: 0 }}

@@ -31,6 +31,7 @@ describe('the aurora drift', () => {
     act(() => root.unmount());
     host.remove();
     set_hidden(false);
+    delete document.documentElement.dataset.compositing;
     vi.useRealTimers();
   });
 
@@ -56,6 +57,26 @@ describe('the aurora drift', () => {
     expect(blob().style.transform).toBe('translate(20.0px, -10.0px)');
     act(() => vi.advanceTimersByTime(DRIFT_STEP_MS));
     expect(blob().style.transform).not.toBe('translate(20.0px, -10.0px)');
+  });
+
+  it('without compositing, holds still beneath a dialog\'s veil and goes on once it has gone', async () => {
+    document.documentElement.dataset.compositing = 'off';
+    vi.resetModules();
+    const uncomposited = await import('./drift');
+    function Veiled() {
+      const ref = useRef<HTMLDivElement>(null);
+      uncomposited.use_drift(ref, { x: 40, y: -20, seconds: 20 }, false);
+      return <div ref={ref} data-testid="blob" />;
+    }
+    act(() => root.render(<Veiled />));
+    const veil = document.createElement('div');
+    veil.dataset.veil = '';
+    document.body.append(veil);
+    act(() => vi.advanceTimersByTime(2 * uncomposited.DRIFT_STEP_MS));
+    expect(blob().style.transform).toBe('translate(0.0px, 0.0px)');
+    veil.remove();
+    act(() => vi.advanceTimersByTime(uncomposited.DRIFT_STEP_MS));
+    expect(blob().style.transform).toBe('translate(20.0px, -10.0px)'); // 15 s into its 20 s period
   });
 
   it('stays put with reduced motion', () => {

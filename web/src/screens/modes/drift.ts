@@ -6,6 +6,7 @@
 // couple of shades at most. Nothing moves while the page is hidden.
 import { type RefObject, useEffect } from 'react';
 import { composited } from '../../components/compositing';
+import { still_beneath_veil } from '../../components/veil';
 
 export const DRIFT_STEP_MS = composited ? 2000 : 5000;
 
@@ -31,6 +32,7 @@ export function use_drift(target: RefObject<HTMLElement | null>, drift: Drift, s
     const began = performance.now();
     let timer: number | undefined;
     const place = () => {
+      if (still_beneath_veil()) return;
       const at = drift_offset({ x, y, seconds }, performance.now() - began);
       element.style.transform = `translate(${at.x.toFixed(1)}px, ${at.y.toFixed(1)}px)`;
     };

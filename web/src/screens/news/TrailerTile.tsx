@@ -49,6 +49,7 @@ export function TrailerDialog({ open, videoId, modeName, onClose }: { open: bool
       {open && (
         <motion.div
           className="trailer-backdrop fixed inset-0 z-50 flex items-center justify-center"
+          data-veil
           initial={{ opacity: 0 }}
           animate={{ opacity: 1 }}
           exit={{ opacity: 0 }}
