@@ -3,60 +3,77 @@
 // Composited, the stylesheet's animation draws the ring smoothly at little cost. Without compositing the
 // page pays for every frame it draws in two processes however little of the window changes, and for as
 // long as any animation of the stylesheet runs the engine wakes at every display refresh, frame or not.
-// So there the rings are stepped by one timer for the page: three steps a period, every ring in the same
-// phase on the document's clock, so the six down the rail and the one in the title bar change in the
-// same frames, and nothing runs between the steps nor while the page is hidden. A ring's bounds stay put
-// (it grows by a clip, see the stylesheet), so a step repaints only the box around the dots.
+// So there the rings are stepped by timers: three steps a period, on the document's clock, so the six down
+// the rail change in the same frames, and nothing runs between the steps nor while the page is hidden. The
+// engine repaints the box around all that changed in a frame: the title bar's ring steps half a step
+// after the rail's, since the two together cost the repaint of the box from the title bar down the rail
+// (a tenth of the window, over the backdrop). A ring's bounds stay put (it grows by a clip, see the
+// stylesheet) and a step restyles the ring alone, not its dot.
 import { useLayoutEffect, useRef } from 'react';
 import { composited } from './compositing';
+import { ms_into, ms_to_next_step } from './step_clock';
 import { still_beneath_veil } from './veil';
 
 const RING_PERIOD_MS = 1800;
 const RING_STEPS = 3;
-const STEP_MS = RING_PERIOD_MS / RING_STEPS;
-
-const rings = new Set<HTMLElement>();
-let next_step: number | undefined;
-
-function step_now(): number {
-  return Math.floor((performance.now() % RING_PERIOD_MS) / STEP_MS);
-}
+const RING_STEP_MS = RING_PERIOD_MS / RING_STEPS;
 
 // The stylesheet draws the ring as far into its growth as --ring-progress says (0 to 1).
-function show_step(dot: HTMLElement, step: number): void {
-  dot.style.setProperty('--ring-progress', String(step / RING_STEPS));
+function show_step(ring: HTMLElement, step: number): void {
+  ring.style.setProperty('--ring-progress', String(step / RING_STEPS));
 }
 
-function step_rings(): void {
-  const step = step_now();
-  if (!still_beneath_veil()) for (const dot of rings) show_step(dot, step);
-  schedule_step();
-}
+// Rings that step together, at `phase_ms` on the document's clock.
+class RingGroup {
+  private readonly rings = new Set<HTMLElement>();
+  private timer: number | undefined;
 
-function schedule_step(): void {
-  window.clearTimeout(next_step);
-  next_step = undefined;
-  if (rings.size === 0 || document.hidden) return;
-  next_step = window.setTimeout(step_rings, STEP_MS - (performance.now() % STEP_MS) + 1);
-}
+  constructor(private readonly phase_ms: number) {}
 
-function step_ring(dot: HTMLElement): () => void {
-  rings.add(dot);
-  show_step(dot, step_now());
-  if (rings.size === 1) {
-    document.addEventListener('visibilitychange', step_rings);
-    schedule_step();
+  add(ring: HTMLElement): () => void {
+    this.rings.add(ring);
+    show_step(ring, this.step_now());
+    if (this.rings.size === 1) {
+      document.addEventListener('visibilitychange', this.step);
+      this.schedule();
+    }
+    return () => {
+      this.rings.delete(ring);
+      if (this.rings.size > 0) return;
+      document.removeEventListener('visibilitychange', this.step);
+      this.schedule();
+    };
   }
-  return () => {
-    rings.delete(dot);
-    if (rings.size > 0) return;
-    document.removeEventListener('visibilitychange', step_rings);
-    schedule_step();
+
+  private step_now(): number {
+    return Math.floor(ms_into(RING_PERIOD_MS, this.phase_ms) / RING_STEP_MS);
+  }
+
+  private readonly step = () => {
+    const step = this.step_now();
+    if (!still_beneath_veil()) for (const ring of this.rings) show_step(ring, step);
+    this.schedule();
   };
+
+  private schedule(): void {
+    window.clearTimeout(this.timer);
+    this.timer = undefined;
+    if (this.rings.size === 0 || document.hidden) return;
+    this.timer = window.setTimeout(this.step, ms_to_next_step(RING_STEP_MS, this.phase_ms));
+  }
 }
 
-export function LiveDot({ small = false }: { small?: boolean }) {
-  const dot = useRef<HTMLSpanElement>(null);
-  useLayoutEffect(() => (composited || !dot.current ? undefined : step_ring(dot.current)), []);
-  return <span ref={dot} className={small ? 'live-dot-sm' : 'live-dot'} aria-hidden="true" />;
+// The rail's rings step together; a ring far from them (the title bar's) steps half a step later.
+const on_the_step = new RingGroup(0);
+const half_a_step_later = new RingGroup(RING_STEP_MS / 2);
+
+/** `apart`: a dot away from the rail's, whose ring steps in frames of its own. */
+export function LiveDot({ small = false, apart = false }: { small?: boolean; apart?: boolean }) {
+  const ring = useRef<HTMLSpanElement>(null);
+  useLayoutEffect(() => (composited || !ring.current ? undefined : (apart ? half_a_step_later : on_the_step).add(ring.current)), [apart]);
+  return (
+    <span className={small ? 'live-dot-sm' : 'live-dot'} aria-hidden="true">
+      <span ref={ring} className="live-ring" />
+    </span>
+  );
 }

@@ -22,7 +22,7 @@ describe('the aurora drift', () => {
   const blob = () => host.querySelector<HTMLDivElement>('[data-testid="blob"]')!;
 
   beforeEach(() => {
-    vi.useFakeTimers();
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'performance'] });
     host = document.createElement('div');
     document.body.append(host);
     root = createRoot(host);
@@ -35,13 +35,16 @@ describe('the aurora drift', () => {
     vi.useRealTimers();
   });
 
-  it('goes out to its offset and back once a period, a step at a time', () => {
+  it('goes out to its offset and back once a period, a step at a time on the page\'s step clock', () => {
     act(() => root.render(<Blob still={false} />));
     expect(blob().style.transform).toBe('translate(0.0px, 0.0px)');
-    act(() => vi.advanceTimersByTime(10_000));
+    // Its steps fall 25 ms past each multiple of the step (2 s here) on the document's clock.
+    act(() => vi.advanceTimersByTime(10_025));
+    expect(blob().style.transform).not.toBe('translate(40.0px, -20.0px)');
+    act(() => vi.advanceTimersByTime(1));
     expect(blob().style.transform).toBe('translate(40.0px, -20.0px)');
     act(() => vi.advanceTimersByTime(10_000));
-    expect(blob().style.transform).toBe('translate(0.0px, 0.0px)');
+    expect(blob().style.transform).toMatch(/^translate\(0\.0px, -?0\.0px\)$/);
     expect(vi.getTimerCount()).toBe(1);
   });
 
@@ -75,8 +78,8 @@ describe('the aurora drift', () => {
     act(() => vi.advanceTimersByTime(2 * uncomposited.DRIFT_STEP_MS));
     expect(blob().style.transform).toBe('translate(0.0px, 0.0px)');
     veil.remove();
-    act(() => vi.advanceTimersByTime(uncomposited.DRIFT_STEP_MS));
-    expect(blob().style.transform).toBe('translate(20.0px, -10.0px)'); // 15 s into its 20 s period
+    act(() => vi.advanceTimersByTime(uncomposited.DRIFT_STEP_MS + 26));
+    expect(blob().style.transform).toBe('translate(19.8px, -9.9px)'); // 15.026 s into its 20 s period
   });
 
   it('stays put with reduced motion', () => {

@@ -3,12 +3,16 @@
 // one shade in ten pixels: a new position every two seconds looks the same as one at the display's rate.
 // Without compositing each step repaints most of the window (the blobs span it, and all that lies above
 // them is drawn again), tens of milliseconds of work: there a blob takes a step every five seconds, a
-// couple of shades at most. Nothing moves while the page is hidden.
+// couple of shades at most, and its steps fall on the page's step clock between the live dots' and the
+// feed's (step_clock.ts), so that no frame repaints the box around a blob and a ring. Nothing moves while
+// the page is hidden.
 import { type RefObject, useEffect } from 'react';
 import { composited } from '../../components/compositing';
+import { ms_to_next_step } from '../../components/step_clock';
 import { still_beneath_veil } from '../../components/veil';
 
 export const DRIFT_STEP_MS = composited ? 2000 : 5000;
+const DRIFT_PHASE_MS = 25;
 
 export interface Drift {
   x: number;
@@ -36,17 +40,19 @@ export function use_drift(target: RefObject<HTMLElement | null>, drift: Drift, s
       const at = drift_offset({ x, y, seconds }, performance.now() - began);
       element.style.transform = `translate(${at.x.toFixed(1)}px, ${at.y.toFixed(1)}px)`;
     };
-    const follow_visibility = () => {
-      window.clearInterval(timer);
-      timer = undefined;
-      if (document.hidden) return;
+    const step = () => {
       place();
-      timer = window.setInterval(place, DRIFT_STEP_MS);
+      timer = window.setTimeout(step, ms_to_next_step(DRIFT_STEP_MS, DRIFT_PHASE_MS));
+    };
+    const follow_visibility = () => {
+      window.clearTimeout(timer);
+      timer = undefined;
+      if (!document.hidden) step();
     };
     follow_visibility();
     document.addEventListener('visibilitychange', follow_visibility);
     return () => {
-      window.clearInterval(timer);
+      window.clearTimeout(timer);
       document.removeEventListener('visibilitychange', follow_visibility);
       element.style.transform = '';
     };

@@ -2,11 +2,14 @@
 // frame costs a whole new picture of the window in two processes however little changed, and the motion
 // drawn at each display refresh (about 70 frames a turn of the feed) kept the idle window at 7 to 10 % of a
 // core. The same springs and fades, drawn by one timer every PILL_STEP_MS while anything moves, then every
-// FILL_STEP_MS for the rest of the fill's fade (a few levels a step), take about 15.
+// FILL_STEP_MS for the rest of the fill's fade (a few levels a step), take about 12. They fall at
+// PILL_PHASE_MS on the page's step clock (step_clock.ts), between the live dots' steps (every 300 ms): a
+// pill's step and a ring's in one frame would cost the repaint of the box from the rail to the feed.
 import { cubicBezier, easeOut, mix, spring } from 'motion';
 
-export const PILL_STEP_MS = 80;
-export const FILL_STEP_MS = 160;
+export const PILL_STEP_MS = 100;
+export const FILL_STEP_MS = 200;
+export const PILL_PHASE_MS = 50;
 // How long a leaving pill takes to go (16 px to the right at 96 %, fading out).
 export const PILL_LEAVE_MS = 350;
 const FILL_MS = 1200;

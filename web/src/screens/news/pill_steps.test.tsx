@@ -45,10 +45,18 @@ describe('the feed drawn in steps', () => {
     list.set(['c', 'a', 'b']);
     expect(list.look('c')).toBe('transform: translate(24px, 0px) scale(0.96); opacity: 0; background-color: rgb(104, 53, 26);');
     const pictures = [list.look('c')];
+    const moments: number[] = [];
     for (let ms = 0; ms < 2000; ms += 1) {
       act(() => vi.advanceTimersByTime(1));
-      if (list.look('c') !== pictures.at(-1)) pictures.push(list.look('c'));
+      if (list.look('c') !== pictures.at(-1)) {
+        pictures.push(list.look('c'));
+        moments.push(performance.now());
+      }
     }
+    // The steps fall on the page's step clock between the live dots' rings' (just past each multiple of
+    // 300 ms), so no frame draws both a pill and a ring.
+    expect(moments.length).toBeGreaterThan(5);
+    expect(moments.filter((at) => (at - 1) % 300 < 30)).toEqual([]);
     expect(pictures.at(-1)).toBe('transform: translate(0px, 0px) scale(1); opacity: 1; background-color: rgb(9, 5, 8);');
     // The spring overshoots on its way, and the fill fades for 1.2 s, in steps (fewer once only the fill
     // changes): each a whole new picture of the window, where a picture at every display refresh would be
@@ -63,7 +71,7 @@ describe('the feed drawn in steps', () => {
     const list = stepped_list(['a', 'b']);
     list.set(['b']);
     act(() => vi.advanceTimersByTime(PILL_LEAVE_MS - 10));
-    expect(list.look('a')).toMatch(/^transform: translate\(1[45]\.\d+px, 0px\) scale\(0\.96\d*\); opacity: 0\.0\d+;/);
+    expect(list.look('a')).toMatch(/^transform: translate\(1\d\.\d+px, 0px\) scale\(0\.96\d*\); opacity: 0\.[01]\d+;/);
     act(() => vi.advanceTimersByTime(10));
     expect(list.look('a')).toBeNull();
     list.unmount();

@@ -1,8 +1,9 @@
 // Draws the feed's pills in steps (see pill_motion.ts): one timer for the whole list, which writes every
 // pill's look in the same step, so each step is one picture of the window, and stops once all are still.
 import { useEffect, useLayoutEffect, useRef } from 'react';
+import { ms_to_next_step } from '../../components/step_clock';
 import type { ShownPill } from './leaving_pills';
-import { FILL_STEP_MS, glide, PILL_STEP_MS, pill_look, type PillFills, type PillTrack } from './pill_motion';
+import { FILL_STEP_MS, glide, PILL_PHASE_MS, PILL_STEP_MS, pill_look, type PillFills, type PillTrack } from './pill_motion';
 
 class PillSteps {
   private readonly tracks = new Map<string, PillTrack>();
@@ -68,7 +69,8 @@ class PillSteps {
       filling ||= drawn.filling;
     }
     if (moving || filling) {
-      this.timer = window.setTimeout(() => this.draw(performance.now()), moving ? PILL_STEP_MS : FILL_STEP_MS);
+      const step = moving ? PILL_STEP_MS : FILL_STEP_MS;
+      this.timer = window.setTimeout(() => this.draw(performance.now()), ms_to_next_step(step, PILL_PHASE_MS));
     }
   }
 }

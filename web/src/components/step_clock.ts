@@ -1,0 +1,16 @@
+// The page's shared clock for what is drawn in steps without compositing (the live dots' rings, the feed's
+// pills). Without compositing the engine repaints at once the box around everything that changed since its
+// last picture: two far-apart things that step in the same moment cost the repaint of all that lies
+// between them (over the backdrop), where each alone repaints its own small box. So each kind of step falls
+// on a fixed phase of the document's clock, chosen so that different kinds never meet.
+
+/** How far into its current period (of `period_ms`, shifted by `phase_ms`) the document's clock is. */
+export function ms_into(period_ms: number, phase_ms = 0): number {
+  const into = (performance.now() - phase_ms) % period_ms;
+  return into < 0 ? into + period_ms : into;
+}
+
+/** The delay until just past the next step of `step_ms` at `phase_ms` on the document's clock. */
+export function ms_to_next_step(step_ms: number, phase_ms = 0): number {
+  return step_ms - ms_into(step_ms, phase_ms) + 1;
+}
