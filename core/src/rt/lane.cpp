@@ -54,7 +54,6 @@ void Lane::close() {
 void Lane::reopen() {
   std::lock_guard lock(mutex_);
   closed_ = false;
-  running_ = 0;
 }
 
 std::size_t Lane::running() const {
@@ -67,18 +66,14 @@ std::size_t Lane::waiting() const {
   return waiting_.size();
 }
 
+Lane::Turn::~Turn() {
+  if (lane_ != nullptr) lane_->finished();
+}
+
 void Lane::start(std::move_only_function<void()> job, bool counted) {
-  pool_.post([this, job = std::move(job), counted]() mutable {
-    // The next job starts even when this one throws: the pool leaves a job's exceptions to it.
-    struct Next {
-      Lane* lane;
-      bool counted;
-      ~Next() {
-        if (counted) lane->finished();
-      }
-    } next{this, counted};
-    job();
-  });
+  // The turn ends as the pool lets the job go: once it has run (or thrown, which the pool leaves to it), or
+  // unrun when the pool was closed first.
+  pool_.post([turn = Turn(counted ? this : nullptr), job = std::move(job)]() mutable { job(); });
 }
 
 void Lane::finished() {

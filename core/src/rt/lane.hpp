@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <utility>
 
 #include "rt/cancel.hpp"
 #include "rt/pool.hpp"
@@ -28,8 +29,7 @@ class Lane {
   void release_cancelled();
   // Drops every waiting job and every job posted from now on.
   void close();
-  // Takes the jobs posted from now on again, counting none of its own as running: only once none runs (the
-  // pool it posts to was stopped and found idle), since the pool dropped without a word those it had queued.
+  // Takes the jobs posted from now on again.
   void reopen();
 
   // The lane's jobs that run, and those that wait.
@@ -40,6 +40,18 @@ class Lane {
   struct Waiting {
     std::move_only_function<void()> job;
     CancelToken cancel;
+  };
+
+  // A counted job's hold on the lane: the next waiting job starts as it goes.
+  class Turn {
+   public:
+    explicit Turn(Lane* lane) : lane_(lane) {}
+    Turn(Turn&& other) noexcept : lane_(std::exchange(other.lane_, nullptr)) {}
+    Turn& operator=(Turn&&) = delete;
+    ~Turn();
+
+   private:
+    Lane* lane_;
   };
 
   // Posts the job to the pool; when it counts, the next waiting job starts as it ends.

@@ -292,6 +292,37 @@ TEST(Lane, AReopenedLaneRunsItsJobsAgain) {
   EXPECT_EQ(ran.get_future().wait_for(test::kPatience), std::future_status::ready);
 }
 
+// Reopened while one of its jobs still runs (the work was stopped, but not within its deadline), a lane
+// counts that job until it ends and runs the jobs posted after it.
+TEST(Lane, AReopenedLaneCountsTheJobThatStillRan) {
+  ThreadPool pool(2);
+  Lane lane(pool, 1);
+  CancelToken release;
+  std::latch running(1);
+  std::promise<void> ended;
+  lane.post(
+      [&] {
+        running.count_down();
+        release.sleep_for(1h);
+        ended.set_value();
+      },
+      CancelToken{});
+  running.wait();
+  lane.close();
+  pool.close();
+  pool.reopen();
+  lane.reopen();
+  EXPECT_EQ(lane.running(), 1u);
+  release.cancel();
+  ASSERT_EQ(ended.get_future().wait_for(test::kPatience), std::future_status::ready);
+
+  for (int i = 0; i < 2; ++i) {
+    std::promise<void> ran;
+    lane.post([&] { ran.set_value(); }, CancelToken{});
+    EXPECT_EQ(ran.get_future().wait_for(test::kPatience), std::future_status::ready) << "job " << i;
+  }
+}
+
 TEST(Watch, ReceiversSeeTheLatestValueOnceAndClosingWakesThem) {
   Watch<int> watch(1);
   auto rx = watch.subscribe();
