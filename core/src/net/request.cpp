@@ -65,16 +65,16 @@ Request& Request::limit_body(std::size_t bytes) {
 
 std::chrono::milliseconds exchange_time_limit(const ClientSettings& settings, std::uint64_t bytes,
                                               std::uint64_t sharing) {
+  __extension__ using Wide = unsigned __int128;  // `bytes` times `sharing` need not fit in 64 bits
   constexpr std::chrono::milliseconds kYear = std::chrono::hours(24 * 365);
   const MinimumRate& rate = settings.min_rate;
   const auto window = static_cast<std::uint64_t>(std::max<std::int64_t>(rate.window.count(), 1));
   const std::uint64_t year_windows = static_cast<std::uint64_t>(kYear.count()) / window;
-  const std::uint64_t own_windows = bytes / std::max<std::uint64_t>(rate.bytes, 1);
-  sharing = std::max<std::uint64_t>(sharing, 1);
-  if (own_windows >= year_windows / sharing) return kYear;
-  const std::uint64_t windows = own_windows * sharing + 2;
+  const Wide rate_bytes = std::max<std::uint64_t>(rate.bytes, 1);
+  // Rounded up: the last bytes of a small file take a whole window of their share, like the first.
+  const Wide windows = (Wide{bytes} * std::max<std::uint64_t>(sharing, 1) + rate_bytes - 1) / rate_bytes + 2;
   if (windows >= year_windows) return kYear;
-  return std::chrono::milliseconds(static_cast<std::int64_t>(windows * window));
+  return std::chrono::milliseconds(static_cast<std::int64_t>(windows) * static_cast<std::int64_t>(window));
 }
 
 std::string percent_encode(std::string_view text) {

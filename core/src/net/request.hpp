@@ -52,8 +52,8 @@ struct Request {
 
 // The whole-exchange limit of a request that brings at most `bytes`, sharing its link with at most
 // `sharing` transfers (itself included): the windows of the client's minimum rate that `bytes` times
-// `sharing` take at that rate, plus two, so a link slow but steady enough for the minimum rate is never
-// cut; a year at most.
+// `sharing` take at that rate, rounded up, plus two, so a link slow but steady enough for the minimum rate
+// is never cut, whatever the size of the file; a year at most.
 std::chrono::milliseconds exchange_time_limit(const ClientSettings& settings, std::uint64_t bytes,
                                               std::uint64_t sharing = 1);
 

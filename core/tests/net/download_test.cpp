@@ -333,6 +333,37 @@ TEST_F(Download, ABatchSharesTheMinimumRateOfItsLink) {
   EXPECT_TRUE(part_files(dir.path()).empty());
 }
 
+// Eight transfers that share a slow link each get an eighth of it: a file smaller than what the minimum rate
+// brings in a window takes several windows, as a large one does, and comes whole. On a link at twice the
+// minimum rate (a margin for a loaded machine; the limits at the rate itself are those of ShippedLimits),
+// played 50 times faster, each size on a link of its own.
+TEST(DownloadShare, ABatchOnASlowLinkBringsFilesOfEverySize) {
+  constexpr int kFaster = 50;
+  const NetContext ctx = http_client(test::shipped_limits_faster(kFaster));
+  const ClientSettings& s = ctx.client->settings();
+  // Twice the minimum rate, shared by eight: 512 bytes for each transfer every 75 ms.
+  constexpr std::size_t kPiece = 512;
+  const auto pace = s.min_rate.window * kPiece * kFilesInFlight / (s.min_rate.bytes * 2);
+  test::TempDir dir;
+  std::vector<std::jthread> links;
+  for (const std::size_t kib : {8, 24, 31, 63}) {
+    links.emplace_back([&, kib] {
+      FakeHttpServer server;
+      const std::string body(kib << 10, 'k');
+      std::vector<DownloadItem> items;
+      for (std::size_t i = 0; i < kFilesInFlight; ++i) {
+        const std::string path = fmt::format("/{}k/{}", kib, i);
+        server.serve(path, Reply::ok(body).slow(kPiece, pace));
+        items.push_back({server.url(path), dir / fmt::format("{}k-{}", kib, i), std::nullopt, body.size()});
+      }
+      auto done = download_all(ctx, items, [](const FilesProgress&) {});
+      ASSERT_TRUE(done) << kib << " KiB: " << core_error_display(done.error());
+      for (const DownloadItem& placed : items) EXPECT_EQ(read(placed.path), body) << placed.path;
+      EXPECT_EQ(server.total_count(), kFilesInFlight) << kib << " KiB: a file was tried again";
+    });
+  }
+}
+
 TEST_F(Download, CancellingMidStreamRemovesTheTemporaryFile) {
   server.serve("/big", Reply::ok(std::string(100000, 'b')).stall(5000));
   write_file(dir / "big", "previous");

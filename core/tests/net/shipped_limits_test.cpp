@@ -45,6 +45,8 @@ TEST(ShippedLimits, AreThoseThePlayerGets) {
       {"a request that moves nothing", exchange_time_limit(shipped, 0), 2min},
       {"a 1 MiB download alone", exchange_time_limit(shipped, 1u << 20), 34min},
       {"a 1 MiB download among eight", exchange_time_limit(shipped, 1u << 20, kFilesInFlight), 258min},
+      {"a 24 KiB asset among eight", exchange_time_limit(shipped, 24u << 10, kFilesInFlight), 8min},
+      {"a 31 KiB asset among eight", exchange_time_limit(shipped, 31u << 10, kFilesInFlight), 10min},
       {"a download of undeclared size", exchange_time_limit(shipped, kLargestUndeclaredDownload), 32770min},
       {"a request without end", exchange_time_limit(shipped, std::numeric_limits<std::uint64_t>::max()),
        8760h},
