@@ -13,8 +13,8 @@ namespace tess::net {
 
 namespace detail {
 // The body of a 2xx answer; `HttpStatus` with the caller's URL text (not the one after redirects) for any
-// other status, without reading that body; `Network` when no answer came; `InvalidData` when the body
-// goes past kReplyLimit; `Cancelled`.
+// other status, without reading that body; `Network` when no answer came or when the body goes past
+// kReplyLimit; `Cancelled`.
 Result<std::string> fetch_ok_body(const NetContext& ctx, std::string_view url);
 // A body that does not read as the record is a decoding failure of the client: `Network`.
 CoreError decode_error(const json::JsonError& e);
