@@ -149,6 +149,7 @@ void Transfer::stop_on_exception(std::string_view part) noexcept {
 
 bool Transfer::take_header(std::string_view line) {
   last_activity_ = Clock::now();
+  if (!first_byte_at_) first_byte_at_ = last_activity_;
   if (attached_ != nullptr) attached_->window_bytes_ += line.size();
   const bool status_line = line.starts_with("HTTP/");
   if (status_line) {
@@ -208,7 +209,7 @@ void Multi::add(Transfer& transfer) {
     window_bytes_ = 0;
   }
   transfer.last_activity_ = now;
-  transfer.attached_at_ = now;
+  transfer.first_byte_at_.reset();
   transfer.attached_ = this;
   curl_multi_add_handle(multi_, transfer.easy_);
   active_.push_back(&transfer);
@@ -230,10 +231,11 @@ Clock::time_point Multi::end_stalled(Clock::time_point now, std::vector<Ended>& 
   }
   if (active_.empty()) return Clock::time_point::max();
   if (now >= window_start_ + min_rate_.window) {
-    // Only a transfer that ran through the whole window is judged by it; one that came later gets a window.
+    // Only a transfer whose reply was coming through the whole window is judged by it: one still waiting
+    // for its reply, or whose reply began later, waits for the next window.
     if (window_bytes_ < min_rate_.bytes) {
       for (Transfer* t : std::vector(active_)) {
-        if (t->attached_at_ <= window_start_) end(t, describe_too_slow(min_rate_));
+        if (t->first_byte_at_ && *t->first_byte_at_ <= window_start_) end(t, describe_too_slow(min_rate_));
       }
     }
     window_start_ = now;

@@ -6,7 +6,8 @@
 // (connection, whole exchange), the driver ends a transfer that stays silent past the client's idle limit,
 // and the transfers of a window in which the link, all of its transfers together, received fewer bytes than
 // the client's minimum rate: a peer that trickles is ended, while transfers that share a slow link are not
-// each held to the whole rate.
+// each held to the whole rate. A transfer is held to the rate only for the windows that began after the
+// first byte of its reply: the wait for a reply is bounded by the silence limit alone.
 
 #include <curl/curl.h>
 
@@ -82,7 +83,9 @@ class Transfer {
   std::size_t head_bytes_ = 0;  // of the response being received
   Headers headers_;
   Clock::time_point last_activity_{};  // the last byte received
-  Clock::time_point attached_at_{};
+  // The first byte of its reply: until then the peer may be preparing it, and only the silence limit
+  // applies; from then on the minimum rate does too.
+  std::optional<Clock::time_point> first_byte_at_;
   class Multi* attached_ = nullptr;  // the driver running it, which a transfer leaves when it goes
 };
 

@@ -9,6 +9,7 @@
 #include "net/headers.hpp"
 #include "net/request.hpp"
 #include "support/fake_http.hpp"
+#include "support/faster_limits.hpp"
 
 namespace tess::net {
 namespace {
@@ -86,6 +87,21 @@ TEST(Send, SilenceLongerThanTheIdleLimitFailsButSteadyPiecesNeverDo) {
   auto steady = send(ctx, Request::get(server.url("/steady")));
   ASSERT_TRUE(steady) << core_error_display(steady.error());
   EXPECT_EQ(steady->body, body);
+}
+
+// A peer may take its time to answer (a search, a large version list): the wait for the head is bounded by
+// the silence limit alone, and the minimum rate holds the reply only once it comes. A head at 50 s, then a
+// small body at twice the minimum rate: it comes whole. Played 10 times faster.
+TEST(Send, TheWaitForAReplyIsNotTakenForSlowness) {
+  constexpr int kFaster = 10;
+  FakeHttpServer server;
+  const std::string body(24 << 10, 'b');
+  const ClientSettings s = test::shipped_limits_faster(kFaster);
+  const auto twice_the_rate = s.min_rate.window / (2 * s.min_rate.bytes / 2048);
+  server.serve("/late", Reply::ok(body).delay_head(50'000ms / kFaster).slow(2048, twice_the_rate));
+  auto r = send(http_client(s), Request::get(server.url("/late")));
+  ASSERT_TRUE(r) << core_error_display(r.error());
+  EXPECT_EQ(r->body, body);
 }
 
 TEST(Send, RedirectsAreFollowedUpToTen) {
