@@ -33,6 +33,16 @@ std::string first_set(const std::function<std::optional<std::string>(const char*
   return {};
 }
 
+// Before 8.10, libcurl's shared TLS session cache hands the TLS library's own session object to every
+// handshake that resumes it, and the TLS library changes that object during a handshake and when a session
+// ticket arrives later, outside the share's lock: threads that connect at once would race on it. From 8.10
+// on the cache keeps sessions serialised and gives each handshake its own copy. Without the share, each
+// request keeps its own sessions, and the connections a multi handle keeps are still reused.
+bool tls_sessions_shareable() {
+  constexpr unsigned kSerialisedSessionCache = 0x080a00;  // 8.10.0
+  return curl_version_info(CURLVERSION_NOW)->version_num >= kSerialisedSessionCache;
+}
+
 }  // namespace
 
 ProxySettings ProxySettings::from_lookup(const std::function<std::optional<std::string>(const char*)>& getenv) {
@@ -69,7 +79,7 @@ HttpClient::HttpClient(ClientSettings settings)
   // Connections are not shared here: libcurl does not support one connection cache used by threads that
   // transfer at once. They stay in the multi handles that the pool lends (net/multi_pool.hpp).
   curl_share_setopt(shared_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-  curl_share_setopt(shared_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+  if (tls_sessions_shareable()) curl_share_setopt(shared_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
 }
 
 HttpClient::~HttpClient() {

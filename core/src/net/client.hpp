@@ -55,6 +55,11 @@ struct ClientSettings {
   std::chrono::milliseconds retry_base_delay{300};
   std::chrono::milliseconds retry_delay_cap{30'000};
   ProxySettings proxy = ProxySettings::from_environment();
+#ifdef TESS_TEST_HOOKS
+  // Certificate authorities (PEM) trusted in place of the system's: those of a loopback TLS server made
+  // for a test. Certificates are still verified.
+  std::string test_ca_pem;
+#endif
 };
 
 class HttpClient {

@@ -28,6 +28,12 @@ void set_client_options(CURL* easy, const HttpClient& client) {
   curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, 90L);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 256L * 1024L);
+#ifdef TESS_TEST_HOOKS
+  if (!s.test_ca_pem.empty()) {
+    curl_blob authorities{const_cast<char*>(s.test_ca_pem.data()), s.test_ca_pem.size(), CURL_BLOB_COPY};
+    curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &authorities);
+  }
+#endif
 }
 
 std::string scheme_of(const std::string& url) {

@@ -1,13 +1,17 @@
 // The one client under the load the launcher puts on it: many threads at once (the mods sync's resolutions,
 // the page's reads on the blocking pool, the catalog, art and sign-in polls), single requests and batches
-// together, against a peer that drops connections the client believes it can reuse. A race detector that
-// sees inside libcurl runs this suite too (README, "Race detector").
+// together, against a peer that drops connections the client believes it can reuse, in plain HTTP and over
+// TLS 1.3 as every service the launcher reaches speaks it (handshakes, session tickets arriving after them,
+// resumptions). A race detector that sees inside libcurl and the TLS library runs this suite too (README,
+// "Race detector").
 
+#include <curl/curl.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +21,7 @@
 
 #include "net/download.hpp"
 #include "net/request.hpp"
+#include "net/transfer.hpp"
 #include "support/dropping_server.hpp"
 #include "support/temp_dir.hpp"
 
@@ -43,11 +48,8 @@ std::string read(const std::filesystem::path& p) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-TEST(SharedClient, ThousandsOfRequestsFromManyThreadsOverDroppedConnections) {
-  DroppingServer server;
+void hammer(const DroppingServer& server, const ClientSettings& settings) {
   test::TempDir dir;
-  ClientSettings settings;
-  settings.proxy = {};
   const NetContext ctx = http_client(settings);
   const int requests_each = rounds();
   const int batches_each = std::max(1, requests_each / 10);
@@ -104,6 +106,54 @@ TEST(SharedClient, ThousandsOfRequestsFromManyThreadsOverDroppedConnections) {
   const std::size_t requests = server.replies();
   EXPECT_LT(server.connections() * 4, requests) << server.connections() << " connections for " << requests;
 }
+
+ClientSettings direct() {
+  ClientSettings settings;
+  settings.proxy = {};
+  // Under a race detector every thread runs many times slower, and a TLS handshake of the server and of
+  // the client in the same process may take longer than the launcher gives a connection.
+  settings.connect_timeout = std::chrono::minutes(10);
+  return settings;
+}
+
+TEST(SharedClient, ThousandsOfRequestsFromManyThreadsOverDroppedConnections) {
+  const DroppingServer server;
+  hammer(server, direct());
+}
+
+#ifdef TESS_TEST_HOOKS
+ClientSettings trusting(const DroppingServer& server) {
+  ClientSettings settings = direct();
+  settings.test_ca_pem = server.certificate_pem();
+  return settings;
+}
+
+TEST(SharedClient, ThousandsOfRequestsFromManyThreadsOverDroppedTlsConnections) {
+  const DroppingServer server(DroppingServer::Scheme::Https);
+  hammer(server, trusting(server));
+}
+
+// A libcurl before 8.10 hands the one TLS session object of its shared cache to the handshakes of every
+// thread that resumes it, which change it as they go: there, a session made on one thread is never resumed
+// on another. Later ones copy sessions in and out of the cache, and sharing them saves a full handshake.
+TEST(SharedClient, ATlsSessionPassesBetweenThreadsOnlyWhereLibcurlCopiesIt) {
+  const bool copies_sessions = curl_version_info(CURLVERSION_NOW)->version_num >= 0x080a00;
+  const DroppingServer server(DroppingServer::Scheme::Https);
+  const NetContext ctx = http_client(trusting(server));
+  auto request_on_a_thread_of_its_own = [&](std::string_view path) {
+    std::jthread([&] {
+      auto reply = send(ctx, Request::get(server.url(path)));
+      ASSERT_TRUE(reply) << core_error_display(reply.error());
+      EXPECT_EQ(reply->body, DroppingServer::body_for(path));
+    }).join();
+  };
+  request_on_a_thread_of_its_own("/first");
+  ctx.client->shared().multis.close_idle();  // the second request needs a connection, and a handshake, of its own
+  request_on_a_thread_of_its_own("/second");
+  EXPECT_EQ(server.connections(), 2u);
+  EXPECT_EQ(server.resumed() > 0, copies_sessions) << server.resumed() << " handshakes resumed a session";
+}
+#endif
 
 }  // namespace
 }  // namespace tess::net
