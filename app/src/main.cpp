@@ -232,6 +232,9 @@ int run(std::vector<std::string> args, char** argv) {
   if (minimized) page.look_for_releases();
   else lifecycle.show_main_window();
   tess::shell::start_background_work(app);
+#ifdef TESS_TEST_HOOKS
+  make_start_calls(hooks, dispatcher);
+#endif
 
   const int exit_code = desktop.run();
   // Quitting: a new start is answered by a new launcher from now on, whatever this one still has to end

@@ -4,10 +4,13 @@
 
 #include "desktop/window_commands.hpp"
 #include "json/json.hpp"
+#include "log/log.hpp"
 
 namespace tess::desktop {
 
 namespace {
+
+constexpr std::string_view kTarget = "tess_launcher_lib::desktop";
 
 // The page's arguments: an object, or nothing usable.
 class Args {
@@ -32,15 +35,31 @@ void answer(const Reply& reply, const std::expected<void, CommandError>& outcome
   else reply.error(outcome.error());
 }
 
+// "NAME ARGS" as the main window's page calls it.
+CommandCall start_call(std::string_view text) {
+  const auto space = text.find(' ');
+  const std::string_view args = space == std::string_view::npos ? std::string_view("{}") : text.substr(space + 1);
+  return CommandCall{.name = std::string(text.substr(0, space)),
+                     .args_json = std::string(args),
+                     .window_label = "main",
+                     .origin = "app://localhost",
+                     .call_id = ""};
+}
+
 }  // namespace
 
 TestHooks take_test_hooks(std::vector<std::string>& args) {
   TestHooks hooks;
   constexpr std::string_view kEndpoints = "--test-endpoints=";
+  constexpr std::string_view kCall = "--test-call=";
   std::erase_if(args, [&](const std::string& a) {
     if (a == "--automation") return hooks.automation = true;
     if (a.starts_with(kEndpoints)) {
       hooks.endpoints_file = a.substr(kEndpoints.size());
+      return true;
+    }
+    if (a.starts_with(kCall)) {
+      hooks.start_calls.push_back(start_call(std::string_view(a).substr(kCall.size())));
       return true;
     }
     return false;
@@ -98,6 +117,14 @@ std::expected<void, std::string> apply_test_services(const TestHooks& hooks, lau
   launcher.endpoints = endpoints::build_endpoints(hosts);
   if (invite) launcher.endpoints.discord_invite = *invite;
   return {};
+}
+
+void make_start_calls(const TestHooks& hooks, CommandHandler& handler) {
+  for (const CommandCall& call : hooks.start_calls) {
+    handler.handle(call, Reply(call.name, [name = call.name](const std::string& envelope) {
+                     log::info(kTarget, log::formatted("test call {} answered {}", name, envelope));
+                   }));
+  }
 }
 
 void TestCommands::handle(CommandCall call, Reply reply) {

@@ -1,7 +1,9 @@
 #pragma once
 // Switches that only test builds have (compiled with TESS_TEST_HOOKS): WebKitWebDriver automation
-// ("--automation"), a file of loopback endpoints ("--test-endpoints=FILE", lines "key=value"), and
-// commands that let end-to-end tests reach the bridge before the shell's own commands exist.
+// ("--automation"), a file of loopback endpoints ("--test-endpoints=FILE", lines "key=value"), commands
+// that let end-to-end tests reach the bridge before the shell's own commands exist, and calls of the
+// page's commands made at start, before any page is loaded ("--test-call=NAME ARGS", repeatable: ARGS
+// the JSON argument object, "{}" when left out), such as a game played in a start into the tray.
 //
 // The endpoints file names, for a launcher that talks only to loopback fakes:
 //   web_origin=ORIGIN         a page that "web-" windows may show (repeatable)
@@ -36,10 +38,15 @@ struct TestHooks {
   std::vector<std::string> web_origins;  // "web_origin=": loopback pages that "web-" windows may show
   std::vector<std::string> opener;       // "opener=": the program that opens links instead of xdg-open
   std::map<std::string, std::string> services;  // every other key of the endpoints file
+  std::vector<CommandCall> start_calls;          // "--test-call=": as the main window's page makes them
 };
 
 // Takes the test switches out of `args` and reads the endpoints file they name.
 TestHooks take_test_hooks(std::vector<std::string>& args);
+
+// Hands the calls of "--test-call" to `handler`, in their order; each answer goes to the log as "test call
+// NAME answered ENVELOPE". On the event loop.
+void make_start_calls(const TestHooks& hooks, CommandHandler& handler);
 
 // The services of the endpoints file in place of the build's: the launcher's endpoints, service root and
 // catalog key, and the updater's key. An unknown key or a key that does not decode is an error.

@@ -1,12 +1,12 @@
 """What happens while the launcher sits in the tray, and what the window shows when it comes back: a game
-that crashes there, a mods batch that goes on there, and a background update that fails in a start into
-the tray before the window was ever shown."""
+that crashes there, also in a start into the tray before the window was ever shown, a mods batch that goes
+on there, and a background update that fails in a start into the tray before the window was ever shown."""
 import json
 import os
 import urllib.request
 
 from game_cases import add_offline_account, open_launcher
-from harness import Fake, Launcher, Tray, expect, output_folder, read_endpoints, wait_for
+from harness import Fake, Launcher, Tray, expect, output_folder, process_chains, read_endpoints, wait_for
 
 CRASH_NOTICE = "Le jeu s'est fermé tout seul."
 
@@ -31,6 +31,19 @@ def install_first_mode(app):
 def to_the_tray(app):
     app.fire('window.close')
     wait_for('the window to hide', lambda: not app.on_screen())
+
+
+def end_without_tray(app):
+    """Closes the window of a start that found no tray, which ends the launcher."""
+    app.fire('window.close')
+    expect(app.wait_exit(60) == 0, 'the launcher did not end')
+    app.close()
+
+
+def start_in_tray(root, binary, fake, *args):
+    """A start into the tray ("--minimized") that talks to the fakes; its window is not shown."""
+    return Launcher(root, binary, ['--minimized', *args], endpoints_file=fake.endpoints,
+                    endpoints=[('opener', '/bin/true')])
 
 
 def case_crash_in_tray(root, binary):
@@ -60,6 +73,45 @@ def case_crash_in_tray(root, binary):
         app.close()
         fake.close()
         tray.close()
+
+
+def case_crash_before_first_show(root, binary):
+    """A start into the tray plays the installed mode while its window was never shown, so no page is
+    loaded (the test hook makes the call that the page's "Jouer" makes), and the game crashes there.
+    "Ouvrir Tessaly" loads the page for the first time: it shows the crash notice with the crash's summary
+    under the play button, as a page that had heard the crash would."""
+    shots = output_folder('crash_before_first_show')
+    fake = Fake(root)
+    app = open_launcher(root, binary, fake)
+    tray = None
+    try:
+        game = install_first_mode(app)
+        end_without_tray(app)
+        tray = Tray()
+
+        with open(os.path.join(game, 'stand-in.script'), 'w') as f:
+            f.write('args stand-in.args\n' + CRASHING_GAME)
+        app = start_in_tray(root, binary, fake, '--test-call=play {"modeId":"survie"}')
+        wait_for('the play call', lambda: 'test call play answered {"ok":null}' in app.output(), 60)
+        wait_for('the game to run', lambda: os.path.exists(os.path.join(game, 'stand-in.args')), 120)
+        with open(os.path.join(game, 'plante'), 'w'):
+            pass
+        wait_for('the crash', lambda: 'game exited on its own (survie)' in app.output(), 60)
+        expect(not app.on_screen(), 'the window showed')
+        expect(app.page_processes() == 0, f'a page is loaded: {process_chains(app.proc.pid)}')
+
+        tray.click('Ouvrir Tessaly')
+        app.attach()
+        wait_for('the window to show', app.on_screen)
+        app.wait_text(CRASH_NOTICE, 30)
+        app.wait_text('IllegalStateException: Rendu impossible', 30)
+        expect(app.find_button('Jouer'), 'no "Jouer" after the crash')
+        app.screenshot(shots, 'crash-notice')
+    finally:
+        app.close()
+        fake.close()
+        if tray:
+            tray.close()
 
 
 def modrinth_file(endpoints, project, minecraft):
@@ -146,16 +198,13 @@ def case_minimized_update_failure(root, binary):
     try:
         game = install_first_mode(app)
         version = app.post('get_modes')['ok'][0]['minecraft']
-        app.fire('window.close')  # no tray yet: the launcher ends
-        expect(app.wait_exit(60) == 0, 'the first start did not end')
-        app.close()
+        end_without_tray(app)
         tray = Tray()
 
         older_install(game)
         os.remove(os.path.join(app.data, 'shared', 'versions', version, f'{version}.json'))
         fake.post('/refuse-version-file')
-        app = Launcher(root, binary, ['--minimized'], endpoints_file=fake.endpoints,
-                       endpoints=[('opener', '/bin/true')])
+        app = start_in_tray(root, binary, fake)
         wait_for('the background update to fail', lambda: 'background update of survie failed' in app.output(), 120)
         expect(not app.on_screen(), 'the window showed')
         tray.click('Ouvrir Tessaly')

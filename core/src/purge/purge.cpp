@@ -1,7 +1,6 @@
 #include "purge/purge.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <thread>
 
 #include "accounts/data_key.hpp"
@@ -64,7 +63,9 @@ std::optional<std::string> purge_root_refusal(const stdfs::path& data_dir, const
   return std::nullopt;
 }
 
-Status remove_dir_with_retries(const stdfs::path& folder) {
+void block_for(std::chrono::milliseconds time) { std::this_thread::sleep_for(time); }
+
+Status remove_dir_with_retries(const stdfs::path& folder, const RemovalPause& pause) {
   for (int attempt = 1;; ++attempt) {
     std::error_code ec;
     stdfs::remove_all(folder, ec);
@@ -77,7 +78,7 @@ Status remove_dir_with_retries(const stdfs::path& folder) {
       return {};
     }
     if (attempt == kRemoveAttempts) return std::unexpected(io_error(folder, ec));
-    std::this_thread::sleep_for(kRemoveRetryWait);
+    pause(kRemoveRetryWait);
   }
 }
 

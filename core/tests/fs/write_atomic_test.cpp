@@ -1,10 +1,12 @@
 #include "fs/write_atomic.hpp"
 
 #include <gtest/gtest.h>
+#include <openssl/rand.h>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <sstream>
@@ -35,6 +37,30 @@ std::vector<std::string> temporaries_in(const stdfs::path& folder) {
   }
   return names;
 }
+
+int repeated_bytes(unsigned char* out, int count) {
+  std::fill_n(out, count, 0x5a);
+  return 1;
+}
+int always_ready() { return 1; }
+constexpr RAND_METHOD kRepeatingRandom{nullptr, repeated_bytes, nullptr, nullptr, repeated_bytes, always_ready};
+
+// While it lives, OpenSSL's random source gives the same bytes at every draw, so that every write names
+// its temporary file alike and a test knows the name of the next one. (Through OpenSSL's older interface,
+// which version 3 still serves.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+class RepeatingRandom {
+ public:
+  RepeatingRandom() : saved_(RAND_get_rand_method()) { RAND_set_rand_method(&kRepeatingRandom); }
+  ~RepeatingRandom() { RAND_set_rand_method(saved_); }
+  RepeatingRandom(const RepeatingRandom&) = delete;
+  RepeatingRandom& operator=(const RepeatingRandom&) = delete;
+
+ private:
+  const RAND_METHOD* saved_;
+};
+#pragma GCC diagnostic pop
 
 const error::Io& io_of(const Status& s) {
   const error::Io* io = s.error().get_if<error::Io>();
@@ -113,18 +139,35 @@ TEST(WriteAtomic, TemporaryFileThatCannotBeOpenedNamesIt) {
   EXPECT_FALSE(stdfs::exists(target));
 }
 
-TEST(WriteAtomic, ALinkPlantedWhereTheTemporaryFileUsedToBeIsNeverFollowed) {
+// The temporary file's name is drawn at random for each write, so that nobody can plant anything there
+// beforehand. Should somebody guess it all the same (here the random source repeats itself), a link there
+// is never followed: the write fails on it, naming it, and the file it points to, the link and the target
+// stay as they were.
+TEST(WriteAtomic, ALinkPlantedAtTheTemporaryFileIsNeverFollowed) {
   test::TempDir dir;
   const stdfs::path victim = dir / "elsewhere.txt";
   {
     std::ofstream(victim) << "not yours";
   }
   const stdfs::path target = dir / "config.json";
-  stdfs::create_symlink(victim, dir / "config.json.part");
-  ASSERT_TRUE(write_atomic(target, "{}"));
+  const RepeatingRandom repeating;
+  stdfs::path temporary;
+  ASSERT_TRUE(write_atomic(target, [&](const platform::WriteBytes& write) {
+    const std::vector<std::string> names = temporaries_in(dir.path());
+    if (names.size() == 1) temporary = dir / names.front();
+    return write("{}");
+  }));
+  ASSERT_FALSE(temporary.empty()) << "the write's temporary file was not seen";
+  stdfs::create_symlink(victim, temporary);
+
+  Status s = write_atomic(target, "new");
   EXPECT_EQ(slurp(victim), "not yours");
+  EXPECT_TRUE(stdfs::is_symlink(temporary));
   EXPECT_TRUE(stdfs::is_regular_file(stdfs::symlink_status(target)));
   EXPECT_EQ(slurp(target), "{}");
+  ASSERT_FALSE(s);
+  EXPECT_EQ(io_of(s).path, temporary);
+  EXPECT_EQ(io_of(s).source.os_code, EEXIST);
 }
 
 TEST(WriteAtomic, TheFileIsTheOwnersAlone) {

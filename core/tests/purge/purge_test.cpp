@@ -1,16 +1,22 @@
 #include "purge/purge.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
-#include <condition_variable>
 #include <functional>
 #include <map>
+#include <new>
+#include <system_error>
+#include <vector>
 
 #include "accounts/data_key.hpp"
 #include "fs/data_dir.hpp"
@@ -199,6 +205,81 @@ TEST(Purge, AFileThatCannotBeRemovedIsReportedAsLeft) {
   });
   EXPECT_EQ(status, 0);
   stdfs::permissions(data / "instances" / "verrouillé", stdfs::perms::owner_all);
+}
+
+// Memory that a child forked from the test writes and the test reads once the child has ended.
+template <class T> class SharedWithChild {
+ public:
+  SharedWithChild()
+      : value_(::mmap(nullptr, sizeof(T), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0)) {
+    if (value_ == MAP_FAILED) throw std::system_error(errno, std::generic_category(), "mmap");
+    new (value_) T{};
+  }
+  ~SharedWithChild() { ::munmap(value_, sizeof(T)); }
+  SharedWithChild(const SharedWithChild&) = delete;
+  SharedWithChild& operator=(const SharedWithChild&) = delete;
+
+  T* operator->() const { return static_cast<T*>(value_); }
+
+ private:
+  void* value_;
+};
+
+// A file held by another program goes once it is let go: here a folder that its owner may not change
+// until the removal's clock, which only its own pauses move on, reaches the moment it is freed. Freed
+// after about a second, the fourth attempt takes the whole folder, each of the three before it followed
+// by a pause of 400 ms; held for three seconds, the five attempts and their four pauses all fail and the
+// error names the folder.
+TEST(Purge, ARemovalTriesFiveTimes400MsApartUntilTheFileIsLetGo) {
+  using std::chrono::milliseconds;
+  struct Case {
+    milliseconds held;
+    bool removed;
+    std::vector<milliseconds> pauses;
+  };
+  struct Seen {
+    std::array<milliseconds, 8> pauses;
+    std::size_t count;
+    bool removed;
+    bool names_the_folder;
+    int os_code;
+  };
+  const milliseconds p(400);
+  for (const Case& c : {Case{milliseconds(1000), true, {p, p, p}}, Case{milliseconds(3000), false, {p, p, p, p}}}) {
+    test::TempDir dir;
+    stdfs::permissions(dir.path(), stdfs::perms::all);
+    const auto data = dir / fs::kDataDirName;
+    const auto held = data / "instances" / "survie" / "saves";
+    const SharedWithChild<Seen> seen;
+    const int status = run_unprivileged([&]() {
+      write_bytes(held / "level.dat", "monde");
+      write_bytes(data / "config.json", "{}");
+      stdfs::permissions(held, stdfs::perms::owner_read | stdfs::perms::owner_exec);
+      milliseconds clock(0);
+      const Status removed = remove_dir_with_retries(data, [&](milliseconds pause) {
+        if (seen->count < seen->pauses.size()) seen->pauses[seen->count++] = pause;
+        clock += pause;
+        if (clock >= c.held) stdfs::permissions(held, stdfs::perms::owner_all);
+      });
+      seen->removed = removed.has_value();
+      if (const error::Io* io = removed ? nullptr : removed.error().get_if<error::Io>()) {
+        seen->names_the_folder = io->path == data;
+        seen->os_code = io->source.os_code.value_or(0);
+      }
+      return 0;
+    });
+    ASSERT_EQ(status, 0) << "held " << c.held.count() << " ms";
+    EXPECT_EQ(seen->removed, c.removed) << "held " << c.held.count() << " ms";
+    EXPECT_EQ(std::vector(seen->pauses.begin(), seen->pauses.begin() + seen->count), c.pauses)
+        << "held " << c.held.count() << " ms";
+    EXPECT_EQ(stdfs::exists(data), !c.removed);
+    if (!c.removed) {
+      EXPECT_TRUE(seen->names_the_folder);
+      EXPECT_EQ(seen->os_code, EACCES);
+      EXPECT_TRUE(stdfs::exists(held / "level.dat"));
+      stdfs::permissions(held, stdfs::perms::owner_all);
+    }
+  }
 }
 
 TEST(Purge, AFolderItMustNotRemoveIsLeftAndReported) {
