@@ -225,5 +225,25 @@ TEST_F(ModsImport, AScanGivenUpWhileHashingStopsAfterTheJarUnderWayAndFreesItsPl
   for (auto& read : held) EXPECT_FALSE(ShellRig::answered(read));
 }
 
+// A scan given up while it waits for its turn, the page's three Modrinth reads all held, answers
+// "cancelled" at once and never runs: its folder is neither listed nor read, and the held reads keep their
+// places.
+TEST_F(ModsImport, AScanGivenUpBeforeItsTurnNeverRuns) {
+  const stdfs::path folder = home / ".minecraft" / "mods";
+  for (const char* name : {"a.jar", "b.jar", "c.jar"}) write_bytes(folder / name, name);
+  std::vector<std::future<std::string>> held = held_reads(3);
+  FolderOpenings openings(folder);
+  auto scan = m.rig.call_async("mods_import_sources", R"({"modeId":"alpha"})", "scan");
+  ASSERT_EQ(m.rig.runtime->modrinth_reads().waiting(), 1u);
+
+  m.rig.cancel("scan");
+  EXPECT_EQ(ShellRig::wait(scan), kCancelled);
+  EXPECT_EQ(openings.rest(), std::vector<std::string>{});
+  EXPECT_EQ(m.rig.runtime->modrinth_reads().running(), 3u);
+  EXPECT_EQ(m.rig.runtime->modrinth_reads().waiting(), 0u);
+  for (auto& read : held) EXPECT_FALSE(ShellRig::answered(read));
+  EXPECT_EQ(m.modrinth.api().count(kHeldPath), 3u);
+}
+
 }  // namespace
 }  // namespace tess::shell::testing
