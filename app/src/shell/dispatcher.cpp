@@ -497,9 +497,16 @@ void Dispatcher::handle(desktop::CommandCall call, desktop::Reply reply) {
     std::lock_guard lock(named_mutex_);
     named_.insert_or_assign(*named, cancel);
   }
-  auto job = [this, &entry, args = std::move(args), reply = std::move(reply), cancel, named = std::move(named),
-              window = std::move(window)]() {
-    run_guarded(entry, Context{app_, opener_, hosts_, entry.info.name, window, cancel}, args, reply);
+  // A Modrinth read given up while it waited for its turn answers "cancelled" and its body never runs: the
+  // lane starts it outside its count once told of the cancel, or at its turn, which then ends at once.
+  const bool waits_its_turn = entry.info.kind == CommandKind::ModrinthRead;
+  auto job = [this, &entry, args = std::move(args), reply = std::move(reply), cancel,
+              named = std::move(named), window = std::move(window), waits_its_turn]() {
+    if (waits_its_turn && cancel.is_cancelled()) {
+      reply.error(command_error_from_core(error::Cancelled{}));
+    } else {
+      run_guarded(entry, Context{app_, opener_, hosts_, entry.info.name, window, cancel}, args, reply);
+    }
     if (named) forget(*named, cancel);
   };
   switch (entry.info.kind) {

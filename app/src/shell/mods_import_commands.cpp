@@ -18,13 +18,16 @@ struct HashedSource {
   std::vector<mods::ModJar> jars;
 };
 
-// Listing and hashing read every jar: file work, done on the command's own thread of the blocking pool.
-std::vector<HashedSource> hashed_sources(const launcher::Launcher& launcher, const std::string& mode_id) {
+// Listing and hashing read every jar: file work, done on the command's own thread of the blocking pool. A
+// read the page gave up ends after the jar under way, in whichever source.
+Result<std::vector<HashedSource>> hashed_sources(const launcher::Launcher& launcher,
+                                                 const std::string& mode_id, const rt::CancelToken& cancel) {
   std::vector<HashedSource> sources;
   for (mods::ModImportFolder& folder :
        mods::list_mod_import_sources(system::known_folders(), launcher.data_dir(), mode_id)) {
-    std::vector<mods::ModJar> jars = mods::hashed_mod_jars(folder.folder);
-    sources.push_back({std::move(folder), std::move(jars)});
+    Result<std::vector<mods::ModJar>> jars = mods::hashed_mod_jars(folder.folder, cancel);
+    if (!jars) return fail(std::move(jars.error()));
+    sources.push_back({std::move(folder), std::move(*jars)});
   }
   return sources;
 }
@@ -55,7 +58,9 @@ std::expected<std::vector<ModImportSource>, CommandError> mods_import_sources(Ap
   auto mode = find_mode_for_mods(launcher, mode_id);
   if (!mode) return std::unexpected(mode.error());
 
-  const std::vector<HashedSource> sources = hashed_sources(launcher, mode_id);
+  Result<std::vector<HashedSource>> hashed = hashed_sources(launcher, mode_id, cancel);
+  if (!hashed) return std::unexpected(command_error_from_core(hashed.error()));
+  const std::vector<HashedSource>& sources = *hashed;
 
   std::set<std::string> unique_hashes;
   for (const HashedSource& source : sources) {

@@ -3,8 +3,8 @@
 // this launcher's other instances, each jar identified on Modrinth by its SHA-1 and sorted into those that
 // can be installed for this mode (the page then installs them from Modrinth), those Modrinth knows without
 // a suitable version, and a count of the unknown ones. Changes nothing; takes neither the slot nor a lock.
-// Its Modrinth requests are the page's reads (after those of installs, plays and changes) and end with
-// "cancelled" as soon as `cancel` is.
+// Its Modrinth requests are the page's reads (after those of installs, plays and changes). Once `cancel` is,
+// it answers "cancelled": its hashing stops after the jar under way and its requests at once.
 
 #include <expected>
 #include <string>

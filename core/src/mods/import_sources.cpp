@@ -32,13 +32,15 @@ std::vector<ModImportFolder> list_mod_import_sources(const system::KnownFolders&
   return sources;
 }
 
-std::vector<ModJar> hashed_mod_jars(const std::filesystem::path& folder) {
+Result<std::vector<ModJar>> hashed_mod_jars(const std::filesystem::path& folder,
+                                            const rt::CancelToken& cancel) {
   std::vector<std::string> names;
   routines::FolderWalker walker(folder);
   while (std::optional<std::string> name = routines::next_mod_file_name(walker)) names.push_back(std::move(*name));
   std::ranges::sort(names);
   std::vector<ModJar> jars;
   for (std::string& name : names) {
+    if (cancel.is_cancelled()) return fail(error::Cancelled{});
     if (Result<std::string> sha1 = net::hash_file(folder / name)) jars.push_back({std::move(name), std::move(*sha1)});
   }
   return jars;

@@ -12,6 +12,7 @@
 
 #include "error/core_error.hpp"
 #include "mods/modrinth.hpp"
+#include "rt/cancel.hpp"
 #include "system/known_folders.hpp"
 
 namespace tess::mods {
@@ -36,8 +37,10 @@ struct ModJar {
 };
 
 // The folder's mod files (regular files, links followed, named *.jar or *.jar.disabled) by name bytes, each
-// with its SHA-1; a folder that cannot be listed gives none, a jar that cannot be hashed is left out.
-std::vector<ModJar> hashed_mod_jars(const std::filesystem::path& folder);
+// with its SHA-1; a folder that cannot be listed gives none, a jar that cannot be hashed is left out. Once
+// `cancel` is, `Cancelled` comes after the jar under way, so a folder of large jars is not read for nothing.
+Result<std::vector<ModJar>> hashed_mod_jars(const std::filesystem::path& folder,
+                                            const rt::CancelToken& cancel);
 
 struct HashLookups {
   VersionsByHash compatible;  // the newest Fabric version of the file's project for the game version

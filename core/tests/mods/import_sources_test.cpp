@@ -49,10 +49,21 @@ TEST(ModImportSources, JarsByNameWithTheirHashes) {
   stdfs::create_symlink(mods / "b.jar", mods / "link.jar");
   stdfs::create_symlink(mods / "missing", mods / "dangling.jar");
   using tess::test::sha1_hex;
-  EXPECT_EQ(hashed_mod_jars(mods), (std::vector<ModJar>{{"a.jar.disabled", sha1_hex("ay")},
-                                                        {"b.jar", sha1_hex("bee")},
-                                                        {"link.jar", sha1_hex("bee")}}));
-  EXPECT_TRUE(hashed_mod_jars(dir / "missing").empty());
+  EXPECT_EQ(hashed_mod_jars(mods, rt::CancelToken{}), (std::vector<ModJar>{{"a.jar.disabled", sha1_hex("ay")},
+                                                                           {"b.jar", sha1_hex("bee")},
+                                                                           {"link.jar", sha1_hex("bee")}}));
+  EXPECT_EQ(hashed_mod_jars(dir / "missing", rt::CancelToken{}), std::vector<ModJar>{});
+}
+
+// A read given up hashes no further jar.
+TEST(ModImportSources, ACancelledReadHashesNoJar) {
+  tess::test::TempDir dir;
+  write_file(dir / "mods" / "a.jar", "ay");
+  rt::CancelToken given_up;
+  given_up.cancel();
+  const Result<std::vector<ModJar>> jars = hashed_mod_jars(dir / "mods", given_up);
+  ASSERT_FALSE(jars);
+  EXPECT_TRUE(jars.error().is<error::Cancelled>());
 }
 
 TEST(ModImportSources, BothHashLookupsAtOnce) {
