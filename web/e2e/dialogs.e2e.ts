@@ -325,6 +325,48 @@ describe('mods panel', () => {
   });
 });
 
+describe('Escape in the mods panel', () => {
+  const focused_label = (page: Page) => page.evaluate(() => document.activeElement?.getAttribute('aria-label') ?? document.activeElement?.textContent);
+
+  it('closes the version picker, then the project detail, each before the panel, and gives the focus back to what opened it', async () => {
+    const versions = {
+      project: 'iris',
+      versions: [
+        { id: 'v2', name: 'Iris 1.8', versionType: 'release', datePublished: '2026-03-01T10:00:00Z' },
+        { id: 'v1', name: 'Iris 1.7', versionType: 'release', datePublished: '2026-01-10T10:00:00Z' },
+      ],
+    };
+    const page = await open_page({
+      mods_overview: { ...OVERVIEW, installed: [installed_mod('iris', 'Iris'), installed_mod('sodium', 'Sodium')] },
+      mods_updates: {},
+      mods_project: versions,
+      mods_search: { hits: [hit('sodium', 'Sodium')], total: 1, offset: 0 },
+    });
+    await page.click('#open-my-mods');
+    const panel = page.getByRole('dialog', { name: 'Mods · Skyblock' });
+    await panel.getByRole('button', { name: 'Changer la version de Iris' }).click();
+    const picker = panel.getByRole('radiogroup', { name: 'Versions de Iris' });
+    await picker.getByRole('radio', { name: /Iris 1\.8/ }).focus();
+    await page.keyboard.press('Escape');
+    await picker.waitFor({ state: 'detached' });
+    expect(await page.textContent('#open-kind')).toBe('myMods');
+    expect(await focused_label(page)).toBe('Changer la version de Iris');
+    expect(await commands(page, 'mods_set_version')).toEqual([]);
+
+    await panel.getByRole('tab', { name: /Explorer/ }).click();
+    await panel.getByRole('button', { name: 'Sodium', exact: true }).click();
+    const detail = panel.getByRole('complementary', { name: 'Détail de Sodium' });
+    await detail.getByRole('button', { name: 'Fermer le détail' }).focus();
+    await page.keyboard.press('Escape');
+    await detail.waitFor({ state: 'detached' });
+    expect(await page.textContent('#open-kind')).toBe('myMods');
+    expect(await focused_label(page)).toBe('Sodium');
+
+    await page.keyboard.press('Escape');
+    await panel.waitFor({ state: 'detached' });
+  });
+});
+
 describe('install wizard and import dialog', () => {
   const pack = (name: string, compat: string, extra: Record<string, unknown> = {}) => ({
     kind: 'resource',
