@@ -28,8 +28,8 @@ function accounts(...list: Account[]): AccountsView {
   return { active: list[0]?.uuid ?? null, accounts: list };
 }
 
-async function open_page(answers: Record<string, unknown>, options: OpenOptions = {}): Promise<Page> {
-  const page = await browser.open(
+async function open_page(answers: Record<string, unknown>, options: OpenOptions = {}, on: Browser = browser): Promise<Page> {
+  const page = await on.open(
     '/e2e/dialogs_harness.html',
     {
       get_modes: [mode('sky', 'Skyblock')],
@@ -60,7 +60,7 @@ describe('account dialog', () => {
     expect(await dialog(page).getByRole('button', { name: 'Fermer' }).count()).toBe(0);
     await page.keyboard.press('Escape');
     await page.mouse.click(5, 5);
-    expect(await dialog(page).isVisible()).toBe(true);
+    expect(await page.textContent('#open-kind')).toBe('account');
 
     await dialog(page).getByRole('button', { name: 'Jouer hors ligne' }).click();
     const field = page.locator('#onboarding-username');
@@ -145,43 +145,72 @@ describe('account dialog', () => {
 
 describe('settings dialog', () => {
   it('saves the edits as they come, and what is still unsaved when it closes', async () => {
-    const stored = { ...SETTINGS, maxMemoryMb: 16384 };
-    const manual = { ...stored, memoryAuto: false, maxMemoryMb: 12288 };
-    const page = await open_page({ get_settings: stored, set_settings: manual });
-    await page.click('#open-settings');
-    await dialog(page).getByRole('heading', { name: 'Paramètres' }).waitFor();
-    expect(await dialog(page).getByTestId('launcher-version').textContent()).toBe('Tessaly 0.1.16');
-    // The words of this system: its session and its notification area.
-    await dialog(page).getByRole('switch', { name: /^Ouvrir au démarrage de la session.*zone de notification\.$/ }).waitFor();
-    await dialog(page).getByRole('switch', { name: /^Garder ouvert dans la zone de notification/ }).waitFor();
-    const auto = dialog(page).getByRole('switch', { name: /Mémoire automatique/ });
-    expect(await auto.textContent()).toContain("16 Go détectés sur cet ordinateur. Chaque mode reçoit ce qu'il lui faut, jusqu'à 12 Go.");
+    // A browser of its own, whose clock goes only as told: the save delay is the page's own timer, so
+    // what is done while the clock stands still is done within the delay, however slow the machine.
+    const own = await launch_browser();
+    try {
+      const stored = { ...SETTINGS, maxMemoryMb: 16384 };
+      const manual = { ...stored, memoryAuto: false, maxMemoryMb: 12288 };
+      const page = await open_page({ get_settings: stored, set_settings: manual }, { fakeClock: true, clockPaused: true }, own);
+      const saves = () => commands(page, 'set_settings');
+      // Lets the page's time go on until the saves are `count` in all.
+      const saved = (count: number) =>
+        expect.poll(async () => {
+          await page.clock.runFor(50);
+          return (await saves()).length;
+        }).toBe(count);
 
-    // Off: the global value is brought within the budget, 12 Go.
-    await auto.click();
-    const slider = page.locator('#max-memory');
-    await slider.waitFor();
-    expect(await dialog(page).getByTestId('max-memory-value').textContent()).toBe('12 Go');
-    const last_save = () => page.evaluate(() => window.__bridge_calls.filter((call) => call.cmd === 'set_settings').at(-1)?.args);
-    await expect.poll(last_save).toEqual({ settings: manual });
+      await page.click('#open-settings');
+      // The dialog's code is fetched on its first opening, and what it suspended shows on the page's timer.
+      const heading = dialog(page).getByRole('heading', { name: 'Paramètres' });
+      await expect
+        .poll(async () => {
+          await page.clock.runFor(50);
+          return heading.isVisible();
+        })
+        .toBe(true);
+      await dialog(page).getByText('Tessaly 0.1.16').waitFor();
+      // The words of this system: its session and its notification area.
+      await dialog(page).getByRole('switch', { name: /^Ouvrir au démarrage de la session.*zone de notification\.$/ }).waitFor();
+      await dialog(page).getByRole('switch', { name: /^Garder ouvert dans la zone de notification/ }).waitFor();
+      const auto = dialog(page).getByRole('switch', { name: /Mémoire automatique/ });
+      await expect
+        .poll(() => auto.textContent())
+        .toContain("16 Go détectés sur cet ordinateur. Chaque mode reçoit ce qu'il lui faut, jusqu'à 12 Go.");
 
-    await set_answer(page, 'set_settings', { ...manual, maxMemoryMb: 11264 });
-    await slider.focus();
-    await page.keyboard.press('ArrowLeft');
-    await page.keyboard.press('ArrowLeft');
-    expect(await dialog(page).getByTestId('max-memory-value').textContent()).toBe('11 Go');
-    await expect.poll(last_save).toEqual({ settings: { ...manual, maxMemoryMb: 11264 } });
+      // Off: the global value is brought within the budget, 12 Go, and saved once the delay is over.
+      await auto.click();
+      const slider = page.locator('#max-memory');
+      await slider.waitFor();
+      expect(await dialog(page).getByTestId('max-memory-value').textContent()).toBe('12 Go');
+      expect(await saves()).toEqual([]);
+      await saved(1);
+      expect((await saves())[0]).toEqual({ settings: manual });
 
-    // A change closed within the delay is saved at once.
-    const before = (await commands(page, 'set_settings')).length;
-    await set_answer(page, 'set_settings', { ...stored, memoryAuto: false, maxMemoryMb: 11264, discordPresence: false });
-    await dialog(page).getByRole('switch', { name: /Discord/ }).click();
-    await dialog(page).getByRole('button', { name: 'Fermer' }).click();
-    await dialog(page).waitFor({ state: 'detached' });
-    const saves = await commands(page, 'set_settings');
-    expect(saves).toHaveLength(before + 1);
-    expect(saves.at(-1)).toEqual({ settings: { ...stored, memoryAuto: false, maxMemoryMb: 11264, discordPresence: false } });
-  });
+      // Two steps within the delay are one save.
+      await set_answer(page, 'set_settings', { ...manual, maxMemoryMb: 11264 });
+      await slider.focus();
+      await page.keyboard.press('ArrowLeft');
+      await page.keyboard.press('ArrowLeft');
+      expect(await dialog(page).getByTestId('max-memory-value').textContent()).toBe('11 Go');
+      expect(await saves()).toHaveLength(1);
+      await saved(2);
+      await page.clock.runFor(1000);
+      expect((await saves()).slice(1)).toEqual([{ settings: { ...manual, maxMemoryMb: 11264 } }]);
+
+      // A change closed within the delay is saved at once, and only then.
+      const closed = { ...stored, memoryAuto: false, maxMemoryMb: 11264, discordPresence: false };
+      await set_answer(page, 'set_settings', closed);
+      await dialog(page).getByRole('switch', { name: /Discord/ }).click();
+      await dialog(page).getByRole('button', { name: 'Fermer' }).click();
+      await expect.poll(saves).toHaveLength(3);
+      await page.clock.runFor(1000);
+      await dialog(page).waitFor({ state: 'detached' });
+      expect((await saves()).slice(2)).toEqual([{ settings: closed }]);
+    } finally {
+      await own.close();
+    }
+  }, 60_000);
 
   it('keeps the deletion confirmation open with the reason when the deletion is refused', async () => {
     const page = await open_page({});
@@ -534,7 +563,7 @@ describe('install wizard and import dialog', () => {
     expect(await dialog_.getByTestId('import-notice').textContent()).toBe('2 importés. Pas pu : Futur (fichier corrompu).');
 
     await dialog_.getByRole('tab', { name: /Mods/ }).click();
-    expect(await dialog_.getByLabel('Importer Sodium').isChecked()).toBe(true);
+    await expect.poll(() => dialog_.getByLabel('Importer Sodium').isChecked()).toBe(true);
     await dialog_.getByRole('button', { name: 'Importer 1' }).click();
     await expect.poll(async () => (await dialog_.getByTestId('import-notice').textContent()) ?? '').toBe('1 mod installé.');
     expect(await commands(page, 'mods_install')).toEqual([{ modeId: 'sky', project: 'sodium' }]);
