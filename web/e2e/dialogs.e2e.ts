@@ -435,6 +435,15 @@ describe('install wizard and import dialog', () => {
     mods_install: { adds: ['sodium'], blockers: [], conflicts: [], installable: true },
     play: null,
   };
+  // A quarter of the game's files downloaded: the run shows "1,0 Mo / 4,0 Mo" under the game.
+  const FILES_PROGRESS = {
+    kind: 'files',
+    done_files: 3,
+    total_files: 10,
+    done_bytes: 1_048_576,
+    total_bytes: 4_194_304,
+    background: false,
+  };
 
   it('takes the chosen imports step by step, installs the game, and ends on a summary with "Jouer"', async () => {
     const page = await open_page(answers);
@@ -481,14 +490,7 @@ describe('install wizard and import dialog', () => {
     ]);
     await native_event(page, 'tess://game-state', { modeId: 'sky', state: 'installing', background: false });
     await native_event(page, 'tess://progress', { kind: 'stage', stage: 'assets', background: false });
-    await native_event(page, 'tess://progress', {
-      kind: 'files',
-      done_files: 3,
-      total_files: 10,
-      done_bytes: 1_048_576,
-      total_bytes: 4_194_304,
-      background: false,
-    });
+    await native_event(page, 'tess://progress', FILES_PROGRESS);
     await wizard.getByText('1,0 Mo / 4,0 Mo').waitFor();
     await native_event(page, 'tess://game-state', { modeId: 'sky', state: 'stopped', background: false });
 
@@ -545,6 +547,42 @@ describe('install wizard and import dialog', () => {
     expect(await wizard.getByRole('button', { name: 'Jouer' }).count()).toBe(0);
   });
 
+  it('goes on with its run while closed, and shows the run again when reopened before it ends', async () => {
+    const page = await open_page(answers, { held: ['import_options'] });
+    await page.click('#open-install');
+    const wizard = page.getByRole('dialog', { name: 'Skyblock' });
+    await wizard.getByRole('button', { name: 'Tout reprendre' }).click();
+    await wizard.getByRole('list', { name: 'Progression' }).waitFor();
+    // The run is sent to the background, never closed by Escape.
+    await page.keyboard.press('Escape');
+    expect(await page.textContent('#open-kind')).toBe('install');
+    await wizard.getByRole('button', { name: 'Continuer en arrière-plan' }).click();
+    await wizard.waitFor({ state: 'detached' });
+
+    // Hidden, the run goes on: the options, the two kinds of packs, then the game.
+    await release(page, 'import_options', null);
+    await page.waitForFunction(() => window.__bridge_calls.some((call) => call.cmd === 'install'));
+    expect((await commands(page, 'packs_import')).map((args) => args.kind)).toEqual(['resource', 'shader']);
+    await native_event(page, 'tess://game-state', { modeId: 'sky', state: 'installing', background: false });
+    await native_event(page, 'tess://progress', FILES_PROGRESS);
+
+    await page.click('#open-install');
+    await wizard.getByText('1,0 Mo / 4,0 Mo').waitFor();
+    const states = () =>
+      wizard.locator('li[data-task]').evaluateAll((rows) => rows.map((row) => `${row.getAttribute('data-task')} ${row.getAttribute('data-state')}`));
+    expect(await states()).toEqual(['options done', 'resource done', 'shader done', 'game running']);
+    await native_event(page, 'tess://game-state', { modeId: 'sky', state: 'stopped', background: false });
+    await wizard.getByRole('heading', { name: "C'est prêt." }).waitFor();
+    expect(await wizard.getByTestId('run-summary').textContent()).toBe('Réglages · 1 resource pack · 1 shader');
+
+    // A run that has ended does not survive a reopening.
+    await page.keyboard.press('Escape');
+    await wizard.waitFor({ state: 'detached' });
+    await page.click('#open-install');
+    await wizard.getByRole('heading', { name: 'Tes affaires sont là.' }).waitFor();
+    expect(await commands(page, 'install')).toEqual([{ modeId: 'sky' }]);
+  });
+
   it('imports packs and mods one category at a time into an installed mode, with a notice per section', async () => {
     const page = await open_page({
       ...answers,
@@ -567,6 +605,42 @@ describe('install wizard and import dialog', () => {
     await dialog_.getByRole('button', { name: 'Importer 1' }).click();
     await expect.poll(async () => (await dialog_.getByTestId('import-notice').textContent()) ?? '').toBe('1 mod installé.');
     expect(await commands(page, 'mods_install')).toEqual([{ modeId: 'sky', project: 'sodium' }]);
+  });
+
+  it('goes on importing mods while closed, and shows the import under way when reopened', async () => {
+    const lithium = { project: 'lithium', slug: 'lithium', title: 'Lithium', iconUrl: null, fileName: 'lithium.jar', versionNumber: '0.14', state: 'installable' };
+    const source = answers.mods_import_sources[0]!;
+    const plan = { adds: [], blockers: [], conflicts: [], installable: true };
+    const page = await open_page(
+      { ...answers, mods_overview: OVERVIEW, mods_import_sources: [{ ...source, mods: [...source.mods, lithium] }] },
+      { held: ['mods_install'] },
+    );
+    await page.click('#open-import');
+    const dialog_ = page.getByRole('dialog', { name: 'Importer · Skyblock' });
+    await dialog_.getByRole('tab', { name: /Mods/ }).click();
+    await dialog_.getByRole('button', { name: 'Importer 2' }).click();
+    await dialog_.getByRole('button', { name: 'Importation…' }).waitFor();
+    await page.keyboard.press('Escape');
+    await dialog_.waitFor({ state: 'detached' });
+
+    // Closed, the import goes on with the next mod.
+    await release(page, 'mods_install', plan, { project: 'sodium' });
+    await page.waitForFunction(() => window.__bridge_waiting.some((call) => call.cmd === 'mods_install' && call.args.project === 'lithium'));
+
+    await page.click('#open-import');
+    await dialog_.getByRole('tab', { name: /Mods/ }).click();
+    await dialog_.getByRole('button', { name: 'Importation…' }).waitFor();
+    await dialog_.locator('li', { hasText: 'Lithium' }).getByText('Installation…').waitFor();
+    await set_answer(page, 'mods_overview', {
+      ...OVERVIEW,
+      installed: [installed_mod('iris', 'Iris'), installed_mod('sodium', 'Sodium'), installed_mod('lithium', 'Lithium')],
+    });
+    await release(page, 'mods_install', plan, { project: 'lithium' });
+    await expect.poll(async () => (await dialog_.getByTestId('import-notice').textContent()) ?? '').toBe('2 mods installés.');
+    expect(await commands(page, 'mods_install')).toEqual([
+      { modeId: 'sky', project: 'sodium' },
+      { modeId: 'sky', project: 'lithium' },
+    ]);
   });
 
   it('shows the source whose jars Modrinth does not know when it is the only one, with their count and nothing more', async () => {
