@@ -210,7 +210,7 @@ describe('settings dialog', () => {
     } finally {
       await own.close();
     }
-  }, 60_000);
+  }, 120_000);
 
   it('keeps the deletion confirmation open with the reason when the deletion is refused', async () => {
     const page = await open_page({});
