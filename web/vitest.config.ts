@@ -20,6 +20,9 @@ export default mergeConfig(
             globalSetup: ['e2e/global_setup.ts'],
             testTimeout: 30_000,
             hookTimeout: 60_000,
+            // A poll waits for what the page does in its own time; on a loaded machine that can take
+            // seconds, and a poll given up after one second failed by chance.
+            expect: { poll: { timeout: 10_000 } },
           },
         },
       ],

@@ -28,8 +28,8 @@ function accounts(...list: Account[]): AccountsView {
   return { active: list[0]?.uuid ?? null, accounts: list };
 }
 
-async function open_page(answers: Record<string, unknown>, options: OpenOptions = {}): Promise<Page> {
-  const page = await browser.open(
+async function open_page(answers: Record<string, unknown>, options: OpenOptions = {}, on: Browser = browser): Promise<Page> {
+  const page = await on.open(
     '/e2e/dialogs_harness.html',
     {
       get_modes: [mode('sky', 'Skyblock')],
@@ -60,7 +60,7 @@ describe('account dialog', () => {
     expect(await dialog(page).getByRole('button', { name: 'Fermer' }).count()).toBe(0);
     await page.keyboard.press('Escape');
     await page.mouse.click(5, 5);
-    expect(await dialog(page).isVisible()).toBe(true);
+    expect(await page.textContent('#open-kind')).toBe('account');
 
     await dialog(page).getByRole('button', { name: 'Jouer hors ligne' }).click();
     const field = page.locator('#onboarding-username');
@@ -145,43 +145,72 @@ describe('account dialog', () => {
 
 describe('settings dialog', () => {
   it('saves the edits as they come, and what is still unsaved when it closes', async () => {
-    const stored = { ...SETTINGS, maxMemoryMb: 16384 };
-    const manual = { ...stored, memoryAuto: false, maxMemoryMb: 12288 };
-    const page = await open_page({ get_settings: stored, set_settings: manual });
-    await page.click('#open-settings');
-    await dialog(page).getByRole('heading', { name: 'Paramètres' }).waitFor();
-    expect(await dialog(page).getByTestId('launcher-version').textContent()).toBe('Tessaly 0.1.16');
-    // The words of this system: its session and its notification area.
-    await dialog(page).getByRole('switch', { name: /^Ouvrir au démarrage de la session.*zone de notification\.$/ }).waitFor();
-    await dialog(page).getByRole('switch', { name: /^Garder ouvert dans la zone de notification/ }).waitFor();
-    const auto = dialog(page).getByRole('switch', { name: /Mémoire automatique/ });
-    expect(await auto.textContent()).toContain("16 Go détectés sur cet ordinateur. Chaque mode reçoit ce qu'il lui faut, jusqu'à 12 Go.");
+    // A browser of its own, whose clock goes only as told: the save delay is the page's own timer, so
+    // what is done while the clock stands still is done within the delay, however slow the machine.
+    const own = await launch_browser();
+    try {
+      const stored = { ...SETTINGS, maxMemoryMb: 16384 };
+      const manual = { ...stored, memoryAuto: false, maxMemoryMb: 12288 };
+      const page = await open_page({ get_settings: stored, set_settings: manual }, { fakeClock: true, clockPaused: true }, own);
+      const saves = () => commands(page, 'set_settings');
+      // Lets the page's time go on until the saves are `count` in all.
+      const saved = (count: number) =>
+        expect.poll(async () => {
+          await page.clock.runFor(50);
+          return (await saves()).length;
+        }).toBe(count);
 
-    // Off: the global value is brought within the budget, 12 Go.
-    await auto.click();
-    const slider = page.locator('#max-memory');
-    await slider.waitFor();
-    expect(await dialog(page).getByTestId('max-memory-value').textContent()).toBe('12 Go');
-    const last_save = () => page.evaluate(() => window.__bridge_calls.filter((call) => call.cmd === 'set_settings').at(-1)?.args);
-    await expect.poll(last_save).toEqual({ settings: manual });
+      await page.click('#open-settings');
+      // The dialog's code is fetched on its first opening, and what it suspended shows on the page's timer.
+      const heading = dialog(page).getByRole('heading', { name: 'Paramètres' });
+      await expect
+        .poll(async () => {
+          await page.clock.runFor(50);
+          return heading.isVisible();
+        })
+        .toBe(true);
+      await dialog(page).getByText('Tessaly 0.1.16').waitFor();
+      // The words of this system: its session and its notification area.
+      await dialog(page).getByRole('switch', { name: /^Ouvrir au démarrage de la session.*zone de notification\.$/ }).waitFor();
+      await dialog(page).getByRole('switch', { name: /^Garder ouvert dans la zone de notification/ }).waitFor();
+      const auto = dialog(page).getByRole('switch', { name: /Mémoire automatique/ });
+      await expect
+        .poll(() => auto.textContent())
+        .toContain("16 Go détectés sur cet ordinateur. Chaque mode reçoit ce qu'il lui faut, jusqu'à 12 Go.");
 
-    await set_answer(page, 'set_settings', { ...manual, maxMemoryMb: 11264 });
-    await slider.focus();
-    await page.keyboard.press('ArrowLeft');
-    await page.keyboard.press('ArrowLeft');
-    expect(await dialog(page).getByTestId('max-memory-value').textContent()).toBe('11 Go');
-    await expect.poll(last_save).toEqual({ settings: { ...manual, maxMemoryMb: 11264 } });
+      // Off: the global value is brought within the budget, 12 Go, and saved once the delay is over.
+      await auto.click();
+      const slider = page.locator('#max-memory');
+      await slider.waitFor();
+      expect(await dialog(page).getByTestId('max-memory-value').textContent()).toBe('12 Go');
+      expect(await saves()).toEqual([]);
+      await saved(1);
+      expect((await saves())[0]).toEqual({ settings: manual });
 
-    // A change closed within the delay is saved at once.
-    const before = (await commands(page, 'set_settings')).length;
-    await set_answer(page, 'set_settings', { ...stored, memoryAuto: false, maxMemoryMb: 11264, discordPresence: false });
-    await dialog(page).getByRole('switch', { name: /Discord/ }).click();
-    await dialog(page).getByRole('button', { name: 'Fermer' }).click();
-    await dialog(page).waitFor({ state: 'detached' });
-    const saves = await commands(page, 'set_settings');
-    expect(saves).toHaveLength(before + 1);
-    expect(saves.at(-1)).toEqual({ settings: { ...stored, memoryAuto: false, maxMemoryMb: 11264, discordPresence: false } });
-  });
+      // Two steps within the delay are one save.
+      await set_answer(page, 'set_settings', { ...manual, maxMemoryMb: 11264 });
+      await slider.focus();
+      await page.keyboard.press('ArrowLeft');
+      await page.keyboard.press('ArrowLeft');
+      expect(await dialog(page).getByTestId('max-memory-value').textContent()).toBe('11 Go');
+      expect(await saves()).toHaveLength(1);
+      await saved(2);
+      await page.clock.runFor(1000);
+      expect((await saves()).slice(1)).toEqual([{ settings: { ...manual, maxMemoryMb: 11264 } }]);
+
+      // A change closed within the delay is saved at once, and only then.
+      const closed = { ...stored, memoryAuto: false, maxMemoryMb: 11264, discordPresence: false };
+      await set_answer(page, 'set_settings', closed);
+      await dialog(page).getByRole('switch', { name: /Discord/ }).click();
+      await dialog(page).getByRole('button', { name: 'Fermer' }).click();
+      await expect.poll(saves).toHaveLength(3);
+      await page.clock.runFor(1000);
+      await dialog(page).waitFor({ state: 'detached' });
+      expect((await saves()).slice(2)).toEqual([{ settings: closed }]);
+    } finally {
+      await own.close();
+    }
+  }, 120_000);
 
   it('keeps the deletion confirmation open with the reason when the deletion is refused', async () => {
     const page = await open_page({});
@@ -325,6 +354,48 @@ describe('mods panel', () => {
   });
 });
 
+describe('Escape in the mods panel', () => {
+  const focused_label = (page: Page) => page.evaluate(() => document.activeElement?.getAttribute('aria-label') ?? document.activeElement?.textContent);
+
+  it('closes the version picker, then the project detail, each before the panel, and gives the focus back to what opened it', async () => {
+    const versions = {
+      project: 'iris',
+      versions: [
+        { id: 'v2', name: 'Iris 1.8', versionType: 'release', datePublished: '2026-03-01T10:00:00Z' },
+        { id: 'v1', name: 'Iris 1.7', versionType: 'release', datePublished: '2026-01-10T10:00:00Z' },
+      ],
+    };
+    const page = await open_page({
+      mods_overview: { ...OVERVIEW, installed: [installed_mod('iris', 'Iris'), installed_mod('sodium', 'Sodium')] },
+      mods_updates: {},
+      mods_project: versions,
+      mods_search: { hits: [hit('sodium', 'Sodium')], total: 1, offset: 0 },
+    });
+    await page.click('#open-my-mods');
+    const panel = page.getByRole('dialog', { name: 'Mods · Skyblock' });
+    await panel.getByRole('button', { name: 'Changer la version de Iris' }).click();
+    const picker = panel.getByRole('radiogroup', { name: 'Versions de Iris' });
+    await picker.getByRole('radio', { name: /Iris 1\.8/ }).focus();
+    await page.keyboard.press('Escape');
+    await picker.waitFor({ state: 'detached' });
+    expect(await page.textContent('#open-kind')).toBe('myMods');
+    expect(await focused_label(page)).toBe('Changer la version de Iris');
+    expect(await commands(page, 'mods_set_version')).toEqual([]);
+
+    await panel.getByRole('tab', { name: /Explorer/ }).click();
+    await panel.getByRole('button', { name: 'Sodium', exact: true }).click();
+    const detail = panel.getByRole('complementary', { name: 'Détail de Sodium' });
+    await detail.getByRole('button', { name: 'Fermer le détail' }).focus();
+    await page.keyboard.press('Escape');
+    await detail.waitFor({ state: 'detached' });
+    expect(await page.textContent('#open-kind')).toBe('myMods');
+    expect(await focused_label(page)).toBe('Sodium');
+
+    await page.keyboard.press('Escape');
+    await panel.waitFor({ state: 'detached' });
+  });
+});
+
 describe('install wizard and import dialog', () => {
   const pack = (name: string, compat: string, extra: Record<string, unknown> = {}) => ({
     kind: 'resource',
@@ -363,6 +434,15 @@ describe('install wizard and import dialog', () => {
     install: null,
     mods_install: { adds: ['sodium'], blockers: [], conflicts: [], installable: true },
     play: null,
+  };
+  // A quarter of the game's files downloaded: the run shows "1,0 Mo / 4,0 Mo" under the game.
+  const FILES_PROGRESS = {
+    kind: 'files',
+    done_files: 3,
+    total_files: 10,
+    done_bytes: 1_048_576,
+    total_bytes: 4_194_304,
+    background: false,
   };
 
   it('takes the chosen imports step by step, installs the game, and ends on a summary with "Jouer"', async () => {
@@ -410,14 +490,7 @@ describe('install wizard and import dialog', () => {
     ]);
     await native_event(page, 'tess://game-state', { modeId: 'sky', state: 'installing', background: false });
     await native_event(page, 'tess://progress', { kind: 'stage', stage: 'assets', background: false });
-    await native_event(page, 'tess://progress', {
-      kind: 'files',
-      done_files: 3,
-      total_files: 10,
-      done_bytes: 1_048_576,
-      total_bytes: 4_194_304,
-      background: false,
-    });
+    await native_event(page, 'tess://progress', FILES_PROGRESS);
     await wizard.getByText('1,0 Mo / 4,0 Mo').waitFor();
     await native_event(page, 'tess://game-state', { modeId: 'sky', state: 'stopped', background: false });
 
@@ -474,6 +547,42 @@ describe('install wizard and import dialog', () => {
     expect(await wizard.getByRole('button', { name: 'Jouer' }).count()).toBe(0);
   });
 
+  it('goes on with its run while closed, and shows the run again when reopened before it ends', async () => {
+    const page = await open_page(answers, { held: ['import_options'] });
+    await page.click('#open-install');
+    const wizard = page.getByRole('dialog', { name: 'Skyblock' });
+    await wizard.getByRole('button', { name: 'Tout reprendre' }).click();
+    await wizard.getByRole('list', { name: 'Progression' }).waitFor();
+    // The run is sent to the background, never closed by Escape.
+    await page.keyboard.press('Escape');
+    expect(await page.textContent('#open-kind')).toBe('install');
+    await wizard.getByRole('button', { name: 'Continuer en arrière-plan' }).click();
+    await wizard.waitFor({ state: 'detached' });
+
+    // Hidden, the run goes on: the options, the two kinds of packs, then the game.
+    await release(page, 'import_options', null);
+    await page.waitForFunction(() => window.__bridge_calls.some((call) => call.cmd === 'install'));
+    expect((await commands(page, 'packs_import')).map((args) => args.kind)).toEqual(['resource', 'shader']);
+    await native_event(page, 'tess://game-state', { modeId: 'sky', state: 'installing', background: false });
+    await native_event(page, 'tess://progress', FILES_PROGRESS);
+
+    await page.click('#open-install');
+    await wizard.getByText('1,0 Mo / 4,0 Mo').waitFor();
+    const states = () =>
+      wizard.locator('li[data-task]').evaluateAll((rows) => rows.map((row) => `${row.getAttribute('data-task')} ${row.getAttribute('data-state')}`));
+    expect(await states()).toEqual(['options done', 'resource done', 'shader done', 'game running']);
+    await native_event(page, 'tess://game-state', { modeId: 'sky', state: 'stopped', background: false });
+    await wizard.getByRole('heading', { name: "C'est prêt." }).waitFor();
+    expect(await wizard.getByTestId('run-summary').textContent()).toBe('Réglages · 1 resource pack · 1 shader');
+
+    // A run that has ended does not survive a reopening.
+    await page.keyboard.press('Escape');
+    await wizard.waitFor({ state: 'detached' });
+    await page.click('#open-install');
+    await wizard.getByRole('heading', { name: 'Tes affaires sont là.' }).waitFor();
+    expect(await commands(page, 'install')).toEqual([{ modeId: 'sky' }]);
+  });
+
   it('imports packs and mods one category at a time into an installed mode, with a notice per section', async () => {
     const page = await open_page({
       ...answers,
@@ -492,10 +601,46 @@ describe('install wizard and import dialog', () => {
     expect(await dialog_.getByTestId('import-notice').textContent()).toBe('2 importés. Pas pu : Futur (fichier corrompu).');
 
     await dialog_.getByRole('tab', { name: /Mods/ }).click();
-    expect(await dialog_.getByLabel('Importer Sodium').isChecked()).toBe(true);
+    await expect.poll(() => dialog_.getByLabel('Importer Sodium').isChecked()).toBe(true);
     await dialog_.getByRole('button', { name: 'Importer 1' }).click();
     await expect.poll(async () => (await dialog_.getByTestId('import-notice').textContent()) ?? '').toBe('1 mod installé.');
     expect(await commands(page, 'mods_install')).toEqual([{ modeId: 'sky', project: 'sodium' }]);
+  });
+
+  it('goes on importing mods while closed, and shows the import under way when reopened', async () => {
+    const lithium = { project: 'lithium', slug: 'lithium', title: 'Lithium', iconUrl: null, fileName: 'lithium.jar', versionNumber: '0.14', state: 'installable' };
+    const source = answers.mods_import_sources[0]!;
+    const plan = { adds: [], blockers: [], conflicts: [], installable: true };
+    const page = await open_page(
+      { ...answers, mods_overview: OVERVIEW, mods_import_sources: [{ ...source, mods: [...source.mods, lithium] }] },
+      { held: ['mods_install'] },
+    );
+    await page.click('#open-import');
+    const dialog_ = page.getByRole('dialog', { name: 'Importer · Skyblock' });
+    await dialog_.getByRole('tab', { name: /Mods/ }).click();
+    await dialog_.getByRole('button', { name: 'Importer 2' }).click();
+    await dialog_.getByRole('button', { name: 'Importation…' }).waitFor();
+    await page.keyboard.press('Escape');
+    await dialog_.waitFor({ state: 'detached' });
+
+    // Closed, the import goes on with the next mod.
+    await release(page, 'mods_install', plan, { project: 'sodium' });
+    await page.waitForFunction(() => window.__bridge_waiting.some((call) => call.cmd === 'mods_install' && call.args.project === 'lithium'));
+
+    await page.click('#open-import');
+    await dialog_.getByRole('tab', { name: /Mods/ }).click();
+    await dialog_.getByRole('button', { name: 'Importation…' }).waitFor();
+    await dialog_.locator('li', { hasText: 'Lithium' }).getByText('Installation…').waitFor();
+    await set_answer(page, 'mods_overview', {
+      ...OVERVIEW,
+      installed: [installed_mod('iris', 'Iris'), installed_mod('sodium', 'Sodium'), installed_mod('lithium', 'Lithium')],
+    });
+    await release(page, 'mods_install', plan, { project: 'lithium' });
+    await expect.poll(async () => (await dialog_.getByTestId('import-notice').textContent()) ?? '').toBe('2 mods installés.');
+    expect(await commands(page, 'mods_install')).toEqual([
+      { modeId: 'sky', project: 'sodium' },
+      { modeId: 'sky', project: 'lithium' },
+    ]);
   });
 
   it('shows the source whose jars Modrinth does not know when it is the only one, with their count and nothing more', async () => {

@@ -15,6 +15,20 @@ afterAll(() => browser.close());
 const ZOE: Account = { kind: 'offline', username: 'Zoé', uuid: 'u1' };
 const MAX: Account = { kind: 'offline', username: 'Max', uuid: 'u2' };
 const LEA: Account = { kind: 'microsoft', username: 'Léa', uuid: 'u3' };
+// What the network's account link answers for Léa: a member with 1 250 Quelt.
+const LEA_MEMBER = {
+  state: 'member',
+  profile: {
+    uuid: 'u3',
+    name: 'Léa',
+    quelt: 1250,
+    credits: 0,
+    rank: { id: 1, name: 'Membre', colorHtml: null, expiresAt: null },
+    boost: { active: false, until: null },
+    leveling: { level: 1, experience: 0, requiredExperience: 10 },
+    clan: null,
+  },
+};
 
 const SETTINGS: Settings = {
   memoryAuto: true,
@@ -169,18 +183,7 @@ describe('account menu', () => {
 
 describe('currency balance', () => {
   it('shows the plus icon of "Recharger mes Quelt" whole beside its label', async () => {
-    const profile = {
-      uuid: 'u3',
-      name: 'Léa',
-      quelt: 1250,
-      credits: 0,
-      rank: { id: 1, name: 'Membre', colorHtml: null, expiresAt: null },
-      boost: { active: false, until: null },
-      leveling: { level: 1, experience: 0, requiredExperience: 10 },
-      clan: null,
-    };
-    const link = { state: 'member', profile };
-    const page = await open_main({ get_accounts: { active: 'u3', accounts: [LEA] }, get_tessaly_account: link });
+    const page = await open_main({ get_accounts: { active: 'u3', accounts: [LEA] }, get_tessaly_account: LEA_MEMBER });
     await page.getByRole('button', { name: '1\u202f250 Quelt' }).click();
     const top_up = page.getByRole('dialog', { name: 'Mes Quelt' }).getByRole('button', { name: 'Recharger mes Quelt' });
     const [icon, label] = await top_up.evaluate((button) => {
@@ -199,6 +202,27 @@ describe('currency balance', () => {
     // Icon and label sit inside the button's padding, not over it.
     expect(icon.left).toBeGreaterThanOrEqual(inner.left);
     expect(label.right).toBeLessThanOrEqual(inner.right);
+  });
+});
+
+describe('menus and popovers', () => {
+  it('close on Escape and give the focus back to the control that opened them', async () => {
+    const page = await open_main({
+      get_accounts: { active: 'u3', accounts: [LEA, ZOE] },
+      get_tessaly_account: LEA_MEMBER,
+    });
+    const cases = [
+      { trigger: page.getByTestId('account-name'), shown: page.getByRole('menu', { name: 'Comptes' }) },
+      { trigger: page.getByRole('button', { name: '1\u202f250 Quelt' }), shown: page.getByRole('dialog', { name: 'Mes Quelt' }) },
+      { trigger: gear(page), shown: page.getByRole('menu', { name: 'Actions pour Skyblock' }) },
+    ];
+    for (const { trigger, shown } of cases) {
+      await trigger.click();
+      await shown.locator('button').last().focus();
+      await page.keyboard.press('Escape');
+      await shown.waitFor({ state: 'detached' });
+      expect(await trigger.evaluate((element) => element.closest('button')!.contains(document.activeElement))).toBe(true);
+    }
   });
 });
 

@@ -53,7 +53,8 @@ def case_mode_screens(root, binary):
     carries the mode's 3 px accent bar, on the screen too; the mode menu, the mode memory dialog, the import
     dialog (its mods section shows that source with "1 inconnu" under "Rien à importer", and nothing saying
     there is nothing to import under it), the mods explorer before and after a result is installed (its
-    cards keep their height when one turns "Installé"), the news panel (an unread post's dot glows in the
+    cards keep their height when one turns "Installé"), the version picker of "Mes mods" (Escape closes it
+    and leaves the panel open), the news panel (an unread post's dot glows in the
     mode's accent), a post and the uninstall confirmation are kept as screenshots; a dialog of the menu gives the focus back to the gear, and after "Oui, désinstaller", which
     takes the gear away, the focus is on "Installer"."""
     shots = output_folder('mode_screens')
@@ -118,6 +119,20 @@ def case_mode_screens(root, binary):
         wait_for('Iris Shaders installed', lambda: app.find(f'{iris}//*[normalize-space(.)="Installé"]'), 120)
         app.screenshot(shots, 'mods-explorer-installed')
         expect(heights() == before, f'the cards were {before} px high, and {heights()} once Iris is installed')
+
+        # Escape closes the innermost first: the version picker in "Mes mods", then the panel.
+        app.click_xpath('//*[@role="tab" and contains(., "Mes mods")]', 'the tab "Mes mods"')
+        app.click('Changer la version de Iris Shaders')
+        picker = '//*[@role="dialog"]//*[@role="radiogroup" and @aria-label="Versions de Iris Shaders"]'
+        wait_for('the version picker', lambda: app.find(f'{picker}//*[@role="radio"]'))
+        app.screenshot(shots, 'my-mods-version-picker')
+        app.script('document.querySelector("[role=radiogroup] [role=radio]").focus()')  # as from the keyboard
+        app.key('\ue00c')  # Escape
+        wait_for('the version picker to close', lambda: not app.find(picker))
+        expect(app.find('//*[@role="dialog"]//h2[normalize-space(.)="Mods · ' + name + '"]'),
+               'Escape closed the mods panel with the version picker')
+        expect(focused(app) == 'Changer la version de Iris Shaders', f'the focus is on {focused(app)!r}')
+        app.screenshot(shots, 'my-mods-picker-closed')
         close_dialog(app, 'the mods panel')
 
         app.click('Toutes les actus')

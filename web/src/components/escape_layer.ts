@@ -1,5 +1,5 @@
 // One stack of Escape handlers for the whole page: the most recently opened layer closes first.
-import { useEffect, useRef } from 'react';
+import { useEffect, useRef, type RefObject } from 'react';
 
 interface EscapeEntry {
   handler: () => void;
@@ -40,4 +40,21 @@ export function use_escape_layer(active: boolean, handler: () => void): void {
     push(current);
     return () => remove(current);
   }, [active]);
+}
+
+/** The control that opens a menu, picker or popover, and what it opens. */
+export interface PopoverParts {
+  trigger: RefObject<HTMLElement | null>;
+  content: RefObject<HTMLElement | null>;
+}
+
+/** Escape closes a menu, picker or popover on a layer of its own, before the dialog or screen around it.
+ *  A focus inside what closes would fall to the page body, out of that dialog's trap: it goes back to the
+ *  control that opened it. */
+export function use_popover_escape(active: boolean, parts: PopoverParts, close: () => void): void {
+  use_escape_layer(active, () => {
+    const focus = document.activeElement;
+    if (!focus || focus === document.body || parts.content.current?.contains(focus)) parts.trigger.current?.focus();
+    close();
+  });
 }

@@ -5,7 +5,7 @@ import { LauncherApi } from '../../api/launcher_api';
 import type { GameMode } from '../../api/types';
 import { class_names } from '../../components/Button';
 import { ConfirmDialog } from '../../components/ConfirmDialog';
-import { use_escape_layer } from '../../components/escape_layer';
+import { use_popover_escape } from '../../components/escape_layer';
 import { use_outside_press } from '../../components/outside_press';
 import { as_command_error, describe_command_error } from '../../errors/error_titles';
 import { report_game_error } from '../../store/report_game_error';
@@ -65,7 +65,7 @@ export function ModeMenu({ mode }: { mode: GameMode }) {
   const trigger = useRef<HTMLButtonElement>(null);
   const menu = useRef<HTMLDivElement>(null);
   const close = () => set_open(false);
-  use_escape_layer(open, close);
+  use_popover_escape(open, { trigger, content: menu }, close);
   use_outside_press(open, [trigger, menu], close);
 
   if (!mode_menu_shown(facts) && !confirming) return null;

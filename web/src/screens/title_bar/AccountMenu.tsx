@@ -4,6 +4,7 @@ import { useRef, useState } from 'react';
 import { LauncherApi } from '../../api/launcher_api';
 import type { Account } from '../../api/types';
 import { class_names } from '../../components/Button';
+import { use_popover_escape } from '../../components/escape_layer';
 import { use_outside_press } from '../../components/outside_press';
 import { useDialogs } from '../../main/dialog_state';
 import { use_launcher_store } from '../../store/launcher_store';
@@ -58,6 +59,7 @@ export function AccountMenu() {
   const [message, set_message] = useState<string | null>(null);
   const button = useRef<HTMLButtonElement>(null);
   const menu = useRef<HTMLDivElement>(null);
+  use_popover_escape(open, { trigger: button, content: menu }, () => set_open(false));
   use_outside_press(open, [button, menu], () => set_open(false));
 
   const active = accounts.accounts.find((account) => account.uuid === accounts.active) ?? null;

@@ -4,7 +4,7 @@ import { useRef, useState } from 'react';
 import quelt from '../../../../icons/quelt.svg';
 import { LauncherApi } from '../../api/launcher_api';
 import { Button } from '../../components/Button';
-import { use_escape_layer } from '../../components/escape_layer';
+import { use_popover_escape } from '../../components/escape_layer';
 import { format_grouped } from '../../components/format';
 import { STORE_WINDOW_LABEL, STORE_WINDOW_TITLE, store_page_url } from '../../main/network_links';
 import { use_outside_press } from '../../components/outside_press';
@@ -26,8 +26,10 @@ export function QueltIcon({ size }: { size: number }) {
 export function QueltBalanceButton({ value, username }: { value: number; username: string | null }) {
   const [open, set_open] = useState(false);
   const area = useRef<HTMLDivElement>(null);
+  const button = useRef<HTMLButtonElement>(null);
+  const popover = useRef<HTMLDivElement>(null);
   const close = () => set_open(false);
-  use_escape_layer(open, close);
+  use_popover_escape(open, { trigger: button, content: popover }, close);
   use_outside_press(open, [area], close);
   const grouped = format_grouped(value);
 
@@ -41,6 +43,7 @@ export function QueltBalanceButton({ value, username }: { value: number; usernam
   return (
     <div ref={area} className="relative">
       <button
+        ref={button}
         type="button"
         aria-label={`${grouped} Quelt`}
         aria-expanded={open}
@@ -53,6 +56,7 @@ export function QueltBalanceButton({ value, username }: { value: number; usernam
       </button>
       {open && (
         <div
+          ref={popover}
           role="dialog"
           aria-label="Mes Quelt"
           className="glass absolute right-0 top-[calc(100%+8px)] z-40 flex w-[256px] flex-col items-center gap-2 rounded-2xl p-5 text-center uncomposited:bg-[#140a12]"

@@ -1,9 +1,10 @@
 // "Explorer": Modrinth search with category chips, result cards and a project detail beside them.
 import { Download, LoaderCircle, Search, Trash2, X } from 'lucide-react';
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState, type RefObject } from 'react';
 import { LauncherApi } from '../../../api/launcher_api';
 import type { GameMode, ProjectVersionsView, SearchHitView } from '../../../api/types';
 import { Button } from '../../../components/Button';
+import { use_popover_escape } from '../../../components/escape_layer';
 import { IconButton } from '../../../components/IconButton';
 import { format_compact_count, format_grouped } from '../../../components/format';
 import { mods_error_text } from '../../../errors/error_titles';
@@ -32,7 +33,7 @@ function ModHitCard({
   state: HitCardState;
   selected: boolean;
   modeId: string;
-  onOpen: () => void;
+  onOpen: (opener: HTMLElement) => void;
 }) {
   const busy = use_mods_panel_store((s) => s.busy);
   const progress = use_mods_panel_store((s) => s.progress);
@@ -51,7 +52,11 @@ function ModHitCard({
       <div className="flex items-start gap-3">
         <ModIcon url={hit.iconUrl} />
         <div className="min-w-0 flex-1">
-          <button type="button" className="block max-w-full truncate text-left text-[14.5px] font-semibold hover:underline" onClick={onOpen}>
+          <button
+            type="button"
+            className="block max-w-full truncate text-left text-[14.5px] font-semibold hover:underline"
+            onClick={(event) => onOpen(event.currentTarget)}
+          >
             {hit.title}
           </button>
           <div className="truncate text-[12px] text-[var(--ink-3)]">{hit.author}</div>
@@ -100,9 +105,19 @@ function ModHitCard({
   );
 }
 
-function ModProjectDetail({ hit, modeId, onClose }: { hit: SearchHitView; modeId: string; onClose: () => void }) {
+interface ModProjectDetailProps {
+  hit: SearchHitView;
+  modeId: string;
+  /** The title that opened the detail. */
+  opener: RefObject<HTMLElement | null>;
+  onClose: () => void;
+}
+
+function ModProjectDetail({ hit, modeId, opener, onClose }: ModProjectDetailProps) {
   const [versions, set_versions] = useState<ProjectVersionsView | null>(null);
   const [error, set_error] = useState<string | null>(null);
+  const aside = useRef<HTMLElement>(null);
+  use_popover_escape(true, { trigger: opener, content: aside }, onClose);
   useEffect(() => {
     set_versions(null);
     set_error(null);
@@ -120,7 +135,7 @@ function ModProjectDetail({ hit, modeId, onClose }: { hit: SearchHitView; modeId
   }, [modeId, hit.project]);
 
   return (
-    <aside aria-label={`Détail de ${hit.title}`} className="mod-card flex w-[300px] shrink-0 flex-col gap-3 overflow-y-auto p-4">
+    <aside ref={aside} aria-label={`Détail de ${hit.title}`} className="mod-card flex w-[300px] shrink-0 flex-col gap-3 overflow-y-auto p-4">
       <div className="flex items-start gap-3">
         <ModIcon url={hit.iconUrl} size={48} />
         <div className="min-w-0 flex-1">
@@ -159,6 +174,7 @@ export function ModBrowser({ mode, minecraft }: { mode: GameMode; minecraft: str
   const busy = use_mods_panel_store((s) => s.busy);
   const installed = use_mods_panel_store((s) => overview_of(s, mode.id)?.installed);
   const [detail, set_detail] = useState<SearchHitView | null>(null);
+  const detail_opener = useRef<HTMLElement>(null);
   const installed_projects = new Set((installed ?? []).map((mod) => mod.project));
 
   return (
@@ -218,7 +234,10 @@ export function ModBrowser({ mode, minecraft }: { mode: GameMode; minecraft: str
                     modeId={mode.id}
                     selected={detail?.project === hit.project}
                     state={hit_card_state(hit, busy, installed_projects)}
-                    onOpen={() => set_detail(hit)}
+                    onOpen={(opener) => {
+                      detail_opener.current = opener;
+                      set_detail(hit);
+                    }}
                   />
                 ))}
               </ul>
@@ -233,7 +252,7 @@ export function ModBrowser({ mode, minecraft }: { mode: GameMode; minecraft: str
             </>
           )}
         </div>
-        {detail && <ModProjectDetail hit={detail} modeId={mode.id} onClose={() => set_detail(null)} />}
+        {detail && <ModProjectDetail hit={detail} modeId={mode.id} opener={detail_opener} onClose={() => set_detail(null)} />}
       </div>
     </div>
   );

@@ -1,9 +1,10 @@
 // One mod the player added (or one of its dependencies), with its update, version, switch and removal.
 import { ArrowUpCircle, History, LoaderCircle, Trash2 } from 'lucide-react';
 import { motion } from 'motion/react';
-import type { ReactNode } from 'react';
+import { useRef, type ReactNode } from 'react';
 import type { InstalledModView } from '../../../api/types';
 import { Button } from '../../../components/Button';
+import { use_popover_escape } from '../../../components/escape_layer';
 import { IconButton } from '../../../components/IconButton';
 import { Switch } from '../settings/SettingsControls';
 import { ModIcon } from './ModIcon';
@@ -37,6 +38,10 @@ export function mod_description(mod: InstalledModView): string {
 
 export function ModCard({ mod, busy, held, update, picking, onPicking, picker, onToggle, onUpdate, onRemove }: ModCardProps) {
   const opacity = busy ? 0.55 : mod.enabled ? 1 : 0.7;
+  const shows_picker = picking && !mod.providedByPack;
+  const version_button = useRef<HTMLButtonElement>(null);
+  const picker_area = useRef<HTMLDivElement>(null);
+  use_popover_escape(shows_picker, { trigger: version_button, content: picker_area }, () => onPicking(false));
   return (
     <motion.li
       layout
@@ -68,6 +73,7 @@ export function ModCard({ mod, busy, held, update, picking, onPicking, picker, o
         )}
         {!mod.providedByPack && (
           <IconButton
+            ref={version_button}
             label={`Changer la version de ${mod.name}`}
             title="Changer de version"
             aria-expanded={picking}
@@ -93,7 +99,7 @@ export function ModCard({ mod, busy, held, update, picking, onPicking, picker, o
           {busy ? <LoaderCircle className="size-4 animate-spin" /> : <Trash2 className="size-4" />}
         </IconButton>
       </div>
-      {picking && !mod.providedByPack && picker}
+      {shows_picker && <div ref={picker_area}>{picker}</div>}
     </motion.li>
   );
 }
