@@ -643,6 +643,40 @@ describe('install wizard and import dialog', () => {
     ]);
   });
 
+  it("keeps a mods import that ends while another mode's import dialog is open to its own mode", async () => {
+    const source = answers.mods_import_sources[0]!;
+    const page = await open_page(
+      { ...answers, get_modes: [mode('sky', 'Skyblock'), mode('cave', 'Cavernes')], mods_overview: OVERVIEW },
+      { held: ['mods_install'] },
+    );
+    await page.click('#open-import');
+    const sky = page.getByRole('dialog', { name: 'Importer · Skyblock' });
+    await sky.getByRole('tab', { name: /Mods/ }).click();
+    await sky.getByRole('button', { name: 'Importer 1' }).click();
+    await sky.getByRole('button', { name: 'Importation…' }).waitFor();
+    await page.keyboard.press('Escape');
+    await sky.waitFor({ state: 'detached' });
+
+    const lithium = { project: 'lithium', slug: 'lithium', title: 'Lithium', iconUrl: null, fileName: 'lithium.jar', versionNumber: '0.14', state: 'installable' };
+    await set_answer(page, 'mods_import_sources', [{ ...source, instance: 'Cavernes', mods: [lithium] }]);
+    await page.click('#open-import-cave');
+    const cave = page.getByRole('dialog', { name: 'Importer · Cavernes' });
+    await cave.getByRole('tab', { name: /Mods/ }).click();
+    await cave.getByText('Lithium', { exact: true }).waitFor();
+
+    // Skyblock's import ends: its sources are not read into this dialog, nor is its notice told here.
+    await set_answer(page, 'mods_import_sources', answers.mods_import_sources);
+    await release(page, 'mods_install', { adds: [], blockers: [], conflicts: [], installable: true }, { project: 'sodium' });
+    // Its end frees the dialog's import button, after its refresh and its reload of the sources.
+    await cave.getByRole('button', { name: 'Importer 1' }).waitFor();
+    await settle(page);
+    const reads = (await commands(page, 'mods_import_sources')).map((args) => args.modeId);
+    expect(reads.slice(reads.indexOf('cave'))).toEqual(['cave']);
+    expect(await cave.getByText('Lithium', { exact: true }).count()).toBe(1);
+    expect(await cave.getByText('Sodium', { exact: true }).count()).toBe(0);
+    expect(await cave.getByTestId('import-notice').count()).toBe(0);
+  });
+
   it('shows the source whose jars Modrinth does not know when it is the only one, with their count and nothing more', async () => {
     const unknown = { launcher: 'Minecraft', instance: '', path: '/home/zoe/.minecraft/mods', mods: [], incompatible: [], skipped: 1 };
     const page = await open_page({ ...answers, mods_overview: OVERVIEW, mods_import_sources: [unknown] });

@@ -15,6 +15,7 @@ const OPENERS: [string, OpenDialog][] = [
   ['open-my-mods', { kind: 'myMods', modeId: 'sky' }],
   ['open-my-mods-cave', { kind: 'myMods', modeId: 'cave' }],
   ['open-import', { kind: 'import' as OpenDialog['kind'], modeId: 'sky' }],
+  ['open-import-cave', { kind: 'import' as OpenDialog['kind'], modeId: 'cave' }],
 ];
 
 function load_store(): void {

@@ -54,6 +54,13 @@ export function ImportDialog({ open, mode, onClose }: ImportDialogProps) {
   const mine = new Set((installed ?? []).map((mod) => mod.project));
   const mine_ref = useRef(mine);
   mine_ref.current = mine;
+  // An import goes on when the dialog is opened for another mode meanwhile: what it tells at its end is for
+  // its own mode's dialog only.
+  const shown_mode = useRef(mode.id);
+  shown_mode.current = mode.id;
+  const tell = (for_mode: string, next: Notice) => {
+    if (shown_mode.current === for_mode) set_notice(next);
+  };
 
   useEffect(() => {
     if (!open) return;
@@ -79,13 +86,14 @@ export function ImportDialog({ open, mode, onClose }: ImportDialogProps) {
   const replace_options = async () => {
     const path = selection.options;
     if (path === null) return;
+    const for_mode = mode.id;
     set_busy('options');
     try {
-      await LauncherApi.importOptions(mode.id, path);
-      set_notice({ section: 'options', text: 'Réglages remplacés.' });
-      set_selection((old) => ({ ...old, options: null }));
+      await LauncherApi.importOptions(for_mode, path);
+      tell(for_mode, { section: 'options', text: 'Réglages remplacés.' });
+      if (shown_mode.current === for_mode) set_selection((old) => ({ ...old, options: null }));
     } catch {
-      set_notice({ section: 'options', text: "Les réglages n'ont pas pu être remplacés." });
+      tell(for_mode, { section: 'options', text: "Les réglages n'ont pas pu être remplacés." });
     } finally {
       set_busy(null);
       set_confirm(false);
@@ -95,13 +103,14 @@ export function ImportDialog({ open, mode, onClose }: ImportDialogProps) {
   const import_packs = async (kind: PackKind) => {
     const paths = [...selection[kind]];
     if (paths.length === 0) return;
+    const for_mode = mode.id;
     set_busy(kind);
     try {
-      const result = await LauncherApi.packsImport(mode.id, kind, paths);
-      set_notice({ section: kind, text: pack_notice(result) });
+      const result = await LauncherApi.packsImport(for_mode, kind, paths);
+      tell(for_mode, { section: kind, text: pack_notice(result) });
       scan.reload(kind);
     } catch {
-      set_notice({ section: kind, text: "L'importation a échoué." });
+      tell(for_mode, { section: kind, text: "L'importation a échoué." });
     } finally {
       set_busy(null);
     }
@@ -112,13 +121,14 @@ export function ImportDialog({ open, mode, onClose }: ImportDialogProps) {
     const forced = [...selection.forced];
     const total = projects.length + forced.length;
     if (total === 0) return;
+    const for_mode = mode.id;
     set_busy('mods');
     let failures = 0;
     try {
       for (const project of projects) {
         set_installing(project);
         try {
-          await LauncherApi.modsInstall(mode.id, project);
+          await LauncherApi.modsInstall(for_mode, project);
         } catch (failure) {
           console.error(`mod ${project}:`, failure);
           failures += 1;
@@ -127,15 +137,15 @@ export function ImportDialog({ open, mode, onClose }: ImportDialogProps) {
       set_installing(null);
       if (forced.length > 0) {
         try {
-          await LauncherApi.modsForceImport(mode.id, forced);
+          await LauncherApi.modsForceImport(for_mode, forced);
         } catch (failure) {
           console.error('forced jars:', failure);
           failures += forced.length;
         }
       }
-      set_notice({ section: 'mods', text: mods_notice(total - failures, total) });
-      set_selection((old) => ({ ...old, forced: new Set() }));
-      await use_mods_panel_store.getState().refresh(mode.id);
+      tell(for_mode, { section: 'mods', text: mods_notice(total - failures, total) });
+      if (shown_mode.current === for_mode) set_selection((old) => ({ ...old, forced: new Set() }));
+      await use_mods_panel_store.getState().refresh(for_mode);
       scan.reload('mods');
     } finally {
       set_installing(null);

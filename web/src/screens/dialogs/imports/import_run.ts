@@ -135,11 +135,16 @@ function mods_error_kind(failure: unknown): 'network' | 'other' {
   return is_command_error(failure) && failure.code === 'network' ? 'network' : 'other';
 }
 
-/** The four scans of an opening; results of an earlier opening are dropped, and its Modrinth read given up. */
+/**
+ * The four scans of an opening; results of an earlier opening are dropped, and its Modrinth read given up.
+ * A reload asked by work that ends after its dialog closed, or was opened for another mode since, reads
+ * nothing: the next opening reads anew, and another mode's list never takes this one's sources.
+ */
 export function use_import_sources(modeId: string, open: boolean): ImportScan & { reload: (category: ImportCategory) => void } {
   const [scan, set_scan] = useState<ImportScan>(EMPTY_SCAN);
   const generation = useRef(0);
   const opening = useRef<AbortController | null>(null);
+  const shown_mode = useRef<string | null>(null);
 
   const load = useCallback(
     (category: ImportCategory, current: number) => {
@@ -169,19 +174,22 @@ export function use_import_sources(modeId: string, open: boolean): ImportScan & 
     if (!open) return;
     const reading = new AbortController();
     opening.current = reading;
+    shown_mode.current = modeId;
     for (const category of ['options', 'resource', 'shader', 'mods'] as const) load(category, current);
     return () => {
       generation.current += 1;
+      shown_mode.current = null;
       reading.abort();
     };
-  }, [open, load]);
+  }, [open, load, modeId]);
 
   const reload = useCallback(
     (category: ImportCategory) => {
+      if (shown_mode.current !== modeId) return;
       set_scan((old) => ({ ...old, [category]: null }));
       load(category, generation.current);
     },
-    [load],
+    [load, modeId],
   );
 
   return { ...scan, reload };
