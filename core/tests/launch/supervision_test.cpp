@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include "launch/support.hpp"
 #include "platform/system_facts.hpp"
 #include "routines/log_tail.hpp"
+#include "support/descriptors_taken.hpp"
 #include "support/stand_in_game.hpp"
 #include "support/temp_dir.hpp"
 
@@ -347,46 +347,23 @@ TEST_F(TakeOver, StopEndsATakenOverGame) {
   EXPECT_TRUE(earlier_->process.has_ended());
 }
 
-// Takes every free descriptor of the process but `spare` for as long as it lives.
-class DescriptorsTaken {
- public:
-  explicit DescriptorsTaken(int spare) {
-    ::getrlimit(RLIMIT_NOFILE, &saved_);
-    rlimit low = saved_;
-    low.rlim_cur = std::min<rlim_t>(low.rlim_cur, 4096);  // a bound on what is taken
-    ::setrlimit(RLIMIT_NOFILE, &low);
-    for (int fd = ::dup(STDIN_FILENO); fd >= 0; fd = ::dup(STDIN_FILENO)) taken_.push_back(fd);
-    for (int i = 0; i < spare && !taken_.empty(); ++i) {
-      ::close(taken_.back());
-      taken_.pop_back();
-    }
-  }
-  ~DescriptorsTaken() {
-    for (int fd : taken_) ::close(fd);
-    ::setrlimit(RLIMIT_NOFILE, &saved_);
-  }
-  DescriptorsTaken(const DescriptorsTaken&) = delete;
-  DescriptorsTaken& operator=(const DescriptorsTaken&) = delete;
-
- private:
-  rlimit saved_{};
-  std::vector<int> taken_;
-};
-
 // The game is found running but cannot be watched: the take-over fails, and the game, still running, is
 // neither reported gone nor forgotten.
 TEST_F(TakeOver, NoDescriptorToWatchTheGameIsAnErrorAndTheGameStaysRecorded) {
   script({"out prêt", "hang"});
   auto record = leave_running(platform::now_ms());
   ShellSink shell(true);
-  auto taken = [&] {
-    // Room for the process handle and the read of its start time, none for the stop and gate signals.
-    DescriptorsTaken all_but(2);
-    return reattach_game(data(), record, shell.sink());
-  }();
-  ASSERT_FALSE(taken);
-  EXPECT_EQ(taken.error(), CoreError(error::Launch{"no descriptor left to watch the game"}));
-  EXPECT_EQ(load_running_game(data()), record);
+  // None to open the process with; then room for its handle and the read of its start time, none for the
+  // stop and gate signals.
+  for (int spare : {0, 2}) {
+    auto taken = [&] {
+      test::DescriptorsTaken all_but(spare);
+      return reattach_game(data(), record, shell.sink());
+    }();
+    ASSERT_FALSE(taken) << spare;
+    EXPECT_EQ(taken.error(), CoreError(error::Launch{"no descriptor left to watch the game"})) << spare;
+    EXPECT_EQ(load_running_game(data()), record) << spare;
+  }
   EXPECT_FALSE(earlier_->process.has_ended());
   EXPECT_FALSE(shell.exited());
 
