@@ -1,7 +1,8 @@
 #pragma once
 // Switches that only test builds have (compiled with TESS_TEST_HOOKS): WebKitWebDriver automation
-// ("--automation"), a file of loopback endpoints ("--test-endpoints=FILE", lines "key=value"), and
-// commands that let end-to-end tests reach the bridge before the shell's own commands exist.
+// ("--automation"), a file of loopback endpoints ("--test-endpoints=FILE", lines "key=value"), a take-over
+// at start that can watch no game ("--test-unwatched-take-over"), and commands that let end-to-end tests
+// reach the bridge before the shell's own commands exist.
 //
 // The endpoints file names, for a launcher that talks only to loopback fakes:
 //   web_origin=ORIGIN         a page that "web-" windows may show (repeatable)
@@ -32,6 +33,7 @@ namespace tess::desktop {
 
 struct TestHooks {
   bool automation = false;
+  bool unwatched_take_over = false;
   std::optional<std::filesystem::path> endpoints_file;
   std::vector<std::string> web_origins;  // "web_origin=": loopback pages that "web-" windows may show
   std::vector<std::string> opener;       // "opener=": the program that opens links instead of xdg-open
