@@ -61,6 +61,7 @@
 #include "shell/shutdown.hpp"
 #ifdef TESS_TEST_HOOKS
 #include "desktop/test_hooks.hpp"
+#include "shell/test_hooks_games.hpp"
 #endif
 
 namespace {
@@ -188,9 +189,15 @@ int run(std::vector<std::string> args, char** argv) {
   auto state = tess::shell::AppState::open(*data_dir, presence, std::move(services));
   if (!state) return fail(tess::core_error_display(state.error()));
   const auto games = tess::shell::core_game_services(*(*state)->launcher);  // goes before the state
+#ifdef TESS_TEST_HOOKS
+  tess::shell::UnwatchableTakeOver unwatchable(*games);
+  tess::shell::GameServices& game_side = hooks.unwatched_take_over ? unwatchable : *games;
+#else
+  tess::shell::GameServices& game_side = *games;
+#endif
   const auto autostart = program_autostart(*executable);
   tess::shell::Runtime runtime;  // stopped once the event loop ends, before anything its tasks use goes
-  tess::shell::App app{**state, desktop, runtime, *games, *autostart, folders};
+  tess::shell::App app{**state, desktop, runtime, game_side, *autostart, folders};
   tess::self_update::UpdaterService updater(
       tess::self_update::SelfUpdater({.endpoint = release_endpoint,
                                       .public_key = updater_key,

@@ -54,6 +54,7 @@ TestHooks take_test_hooks(std::vector<std::string>& args) {
   constexpr std::string_view kCall = "--test-call=";
   std::erase_if(args, [&](const std::string& a) {
     if (a == "--automation") return hooks.automation = true;
+    if (a == "--test-unwatched-take-over") return hooks.unwatched_take_over = true;
     if (a.starts_with(kEndpoints)) {
       hooks.endpoints_file = a.substr(kEndpoints.size());
       return true;

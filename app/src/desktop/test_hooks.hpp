@@ -1,9 +1,10 @@
 #pragma once
 // Switches that only test builds have (compiled with TESS_TEST_HOOKS): WebKitWebDriver automation
-// ("--automation"), a file of loopback endpoints ("--test-endpoints=FILE", lines "key=value"), commands
-// that let end-to-end tests reach the bridge before the shell's own commands exist, and calls of the
-// page's commands made at start, before any page is loaded ("--test-call=NAME ARGS", repeatable: ARGS
-// the JSON argument object, "{}" when left out), such as a game played in a start into the tray.
+// ("--automation"), a file of loopback endpoints ("--test-endpoints=FILE", lines "key=value"), a take-over
+// at start that can watch no game ("--test-unwatched-take-over"), commands that let end-to-end tests reach
+// the bridge before the shell's own commands exist, and calls of the page's commands made at start, before
+// any page is loaded ("--test-call=NAME ARGS", repeatable: ARGS the JSON argument object, "{}" when left
+// out), such as a game played in a start into the tray.
 //
 // The endpoints file names, for a launcher that talks only to loopback fakes:
 //   web_origin=ORIGIN         a page that "web-" windows may show (repeatable)
@@ -34,6 +35,7 @@ namespace tess::desktop {
 
 struct TestHooks {
   bool automation = false;
+  bool unwatched_take_over = false;
   std::optional<std::filesystem::path> endpoints_file;
   std::vector<std::string> web_origins;  // "web_origin=": loopback pages that "web-" windows may show
   std::vector<std::string> opener;       // "opener=": the program that opens links instead of xdg-open

@@ -9,6 +9,7 @@
 #include "launch/play.hpp"
 #include "launch/running_game.hpp"
 #include "launch/supervision.hpp"
+#include "launch/unwatched_game.hpp"
 #include "pipeline/runners.hpp"
 
 namespace tess::shell {
@@ -66,6 +67,20 @@ class CoreTrackedGame final : public TrackedGame {
   std::atomic<bool> registered_{false};
 };
 
+class CoreUnwatchedGame final : public UnwatchedGame {
+ public:
+  CoreUnwatchedGame(const std::filesystem::path& data_dir, const launch::RunningGame& record,
+                    launch::GameEventSink sink)
+      : game_(data_dir, record, std::move(sink)) {}
+
+  void open_gate() override { game_.open_gate(); }
+  void request_stop() override { game_.stop(); }
+  bool report_if_ended() override { return game_.report_if_ended(); }
+
+ private:
+  launch::UnwatchedGame game_;
+};
+
 class CoreGameServices final : public GameServices {
  public:
   explicit CoreGameServices(launcher::Launcher& launcher) : launcher_(launcher) {}
@@ -104,6 +119,10 @@ class CoreGameServices final : public GameServices {
     if (!taken) return fail(std::move(taken.error()));
     if (!*taken) return nullptr;
     return std::make_shared<CoreTrackedGame>(std::move(*taken));
+  }
+
+  std::shared_ptr<UnwatchedGame> unwatched_game(const launch::RunningGame& game, GameEventSink events) override {
+    return std::make_shared<CoreUnwatchedGame>(launcher_.data_dir(), game, link_sink(std::move(events)));
   }
 
   std::string crash_summary(const std::vector<std::string>& stderr_lines,

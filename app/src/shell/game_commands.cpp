@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 #include "config/memory.hpp"
@@ -15,6 +16,9 @@ namespace tess::shell {
 namespace {
 
 constexpr std::string_view kCommandsTarget = "tess_launcher_lib::commands";
+
+// How often a game that nothing watches is looked at for its end.
+constexpr std::chrono::seconds kUnwatchedGameLook{1};
 
 std::unexpected<CommandError> refuse(CommandError error) { return std::unexpected(std::move(error)); }
 
@@ -44,6 +48,17 @@ void launch_task(App& app, const modes::GameMode& mode, const accounts::Account&
     return;
   }
   announce_registered(app, mode.id, std::move(*game), std::move(stop), true);
+}
+
+// A game that runs on unwatched is still the launcher's one game: shown running, stopped on request, and
+// looked at every second until it ends or the launcher quits (the game then runs on for the next start).
+void take_over_unwatched(App& app, const launch::RunningGame& record, GameEventSink events, StopFlag stop) {
+  std::shared_ptr<UnwatchedGame> game = app.games.unwatched_game(record, std::move(events));
+  announce_registered(app, record.mode_id, game, std::move(stop), false);
+  app.runtime.blocking().post([&app, game = std::move(game)]() {
+    while (!game->report_if_ended() && app.runtime.shutdown().sleep_for(kUnwatchedGameLook)) {
+    }
+  });
 }
 
 using Runner = Status (GameServices::*)(const modes::GameMode&, install::ProgressSink);
@@ -130,11 +145,13 @@ void reattach_running_game(App& app) {
   if (!record) return;
   if (!app.state.slot.try_begin_activity(record->mode_id)) return;
   auto stop = std::make_shared<std::atomic<bool>>(false);
-  auto game = app.games.reattach_game(*record, make_game_event_sink(app, record->mode_id, stop, true));
+  GameEventSink events = make_game_event_sink(app, record->mode_id, stop, true);
+  auto game = app.games.reattach_game(*record, events);
   if (!game) {
-    // The game runs on unwatched: its slot stays taken, so that no other game or install starts beside it.
-    log::error(kCommandsTarget, log::formatted("could not take over the game of {} (pid {}): {}", record->mode_id,
-                                               record->pid, core_error_display(game.error())));
+    log::warn(kCommandsTarget,
+              log::formatted("cannot watch the game of {} (pid {}): {}; looking for its end every second",
+                             record->mode_id, record->pid, core_error_display(game.error())));
+    take_over_unwatched(app, *record, std::move(events), std::move(stop));
     return;
   }
   if (!*game) {

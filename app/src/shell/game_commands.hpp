@@ -22,8 +22,8 @@ std::expected<void, CommandError> repair(App& app, const std::string& mode_id);
 // Asks a running game to end; nothing when none runs.
 void stop_game(App& app);
 
-// A game left running by an earlier run of the launcher is reported running and supervised again; blocks
-// until that is decided.
+// A game left running by an earlier run of the launcher is reported running and supervised again (a game
+// that nothing can watch is looked at every second for its end instead); blocks until that is decided.
 void reattach_running_game(App& app);
 
 }  // namespace tess::shell

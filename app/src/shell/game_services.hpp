@@ -37,6 +37,16 @@ struct GameEvent {
 // Called from the game's output readers and its supervisor, possibly at the same time.
 using GameEventSink = std::function<void(const GameEvent&)>;
 
+// A game taken over at start-up that nothing watches (its take-over had no thread or descriptor left):
+// whoever holds it looks for its end now and then. Its stop reaches the process by its id and recorded
+// start time.
+class UnwatchedGame : public TrackedGame {
+ public:
+  // Once its process has ended, reports the exit (without code) through the game's sink, once; true from
+  // then on.
+  virtual bool report_if_ended() = 0;
+};
+
 class GameServices {
  public:
   virtual ~GameServices() = default;
@@ -56,6 +66,8 @@ class GameServices {
   // and the record is deleted. A running game that cannot be supervised is an error, its record kept.
   virtual Result<std::shared_ptr<TrackedGame>> reattach_game(const launch::RunningGame& game,
                                                              GameEventSink events) = 0;
+  // The recorded game, found running, that `reattach_game` could not supervise; its end goes to `events`.
+  virtual std::shared_ptr<UnwatchedGame> unwatched_game(const launch::RunningGame& game, GameEventSink events) = 0;
 
   // Never empty: the cause found in the error output, else a text naming the exit code or its absence.
   virtual std::string crash_summary(const std::vector<std::string>& stderr_lines,

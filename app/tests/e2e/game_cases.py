@@ -1,8 +1,11 @@
 """Cases of a player's game: the first start from an empty data folder to a running game and back, the
-Microsoft sign-in with a mod added from the mods panel, quitting while an install runs, and stopping a game
-while a trickling Modrinth holds the mods reads. The launcher talks only to the fake services."""
+Microsoft sign-in with a mod added from the mods panel, quitting while an install runs, stopping a game
+while a trickling Modrinth holds the mods reads, and a game of an earlier run that the launcher cannot
+watch. The launcher talks only to the fake services."""
 import hashlib
+import json
 import os
+import subprocess
 import time
 
 from harness import Fake, Keyring, Launcher, Tray, expect, output_folder, read_endpoints, wait_for
@@ -332,3 +335,45 @@ def case_quit_during_install(root, binary):
         app.close()
         fake.close()
         tray.close()
+
+
+def case_unwatched_game(root, binary):
+    """A game left running by an earlier launcher run, which the take-over cannot watch (a test switch makes
+    it so): the window shows it running with "Arrêter", an install beside it is refused as
+    "already_running", and "Arrêter" ends its process; the mode then shows "Installer" again and
+    running.json is gone."""
+    shots = output_folder('unwatched_game')
+    game = subprocess.Popen(['sleep', '600'], start_new_session=True)
+    fake = Fake(root)
+    app = None
+    try:
+        data = f'{root}/data/TessLauncher'
+        os.makedirs(data, mode=0o700)
+        with open(f'/proc/{game.pid}/stat') as f:
+            start = int(f.read().rsplit(')', 1)[1].split()[19])
+        record = os.path.join(data, 'running.json')
+        with open(record, 'w') as f:
+            json.dump({'modeId': 'survie', 'pid': game.pid, 'processStart': start,
+                       'startedMs': int(time.time() * 1000) - 60000}, f)
+        app = open_launcher(root, binary, fake, args=['--test-unwatched-take-over'])
+        add_offline_account(app, 'Testeur_42')
+        wait_for('the game shown running', lambda: app.find_button('Arrêter'), 60)
+        expect(f'cannot watch the game of survie (pid {game.pid})' in app.output(), app.output())
+        shown = app.post('get_game')
+        expect(shown == {'ok': {'modeId': 'survie', 'state': 'running', 'background': False}}, f'get_game: {shown}')
+        refused = app.post('install', {'modeId': 'survie'})
+        expect(refused == {'err': {'code': 'already_running', 'message': 'survie is running'}}, f'install: {refused}')
+        app.screenshot(shots, 'running')
+
+        app.click('Arrêter')
+        wait_for('the game to end', lambda: game.poll() is not None, 30)
+        expect(game.returncode == -9, f'the game ended with {game.returncode}')
+        wait_for('the mode to offer "Installer"', lambda: app.find_button('Installer'), 30)
+        expect(not os.path.exists(record), 'running.json is still there')
+        app.screenshot(shots, 'stopped')
+    finally:
+        if app is not None:
+            app.close()
+        fake.close()
+        game.kill()
+        game.wait()

@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <fmt/format.h>
+
 #include <thread>
 
 #include "accounts/accounts_store.hpp"
 #include "fs/data_dir.hpp"
 #include "instance/record.hpp"
+#include "launch/running_game.hpp"
+#include "platform/process.hpp"
+#include "platform/system_facts.hpp"
 #include "shell/game_commands.hpp"
 #include "shell_rig.hpp"
 #include "support/log_capture.hpp"
@@ -166,23 +173,110 @@ TEST(GameCommands, AGameLeftRunningIsTakenOverOrForgotten) {
     EXPECT_EQ(logs.events(log::Level::Info, "tess_launcher_lib::commands").at(0).message,
               "the game of alpha (pid 4242) is gone");
   }
-  {
-    // Found running but not watched: the game runs on, so its slot stays taken.
-    ShellRig rig;
-    test::LogCapture logs;
-    rig.games.running = launch::RunningGame{"alpha", 4242, 7, 1};
+}
+
+// A game left running by an earlier launcher run, as the next launcher finds it: a process of its own,
+// recorded in running.json with its start time and a start a minute ago, which its take-over cannot
+// watch. Killed at the end if it still runs.
+struct UnwatchableGame {
+  explicit UnwatchableGame(ShellRig& rig) : process(start(rig)) {
+    const std::uint32_t pid = process.pid();
+    record = launch::RunningGame{"alpha", pid, platform::process_start_time(pid).value(), platform::now_ms() - 60000};
+    EXPECT_TRUE(launch::save_running_game(rig.data_dir, record));
+    rig.games.running = record;
     rig.games.reattach = [](GameEventSink) -> Result<std::shared_ptr<TrackedGame>> {
       return fail(error::Launch{"no descriptor left to watch the game"});
     };
-    reattach_running_game(*rig.app);
-    EXPECT_TRUE(rig.desktop.events_named("tess://game-state").empty());
-    EXPECT_EQ(rig.state->slot.busy_mode(), "alpha");
-    EXPECT_TRUE(logs.events(log::Level::Info, "tess_launcher_lib::commands").empty());
-    EXPECT_EQ(logs.events(log::Level::Error, "tess_launcher_lib::commands").at(0).message,
-              "could not take over the game of alpha (pid 4242): launch error: no descriptor left to watch the game");
-    EXPECT_EQ(rig.call("install", R"({"modeId":"beta"})"),
-              R"({"err":{"code":"busy","message":"alpha is installing"}})");
   }
+  ~UnwatchableGame() {
+    process.kill();
+    process.collect_exit();
+  }
+  UnwatchableGame(const UnwatchableGame&) = delete;
+  UnwatchableGame& operator=(const UnwatchableGame&) = delete;
+
+  // The launcher starts, takes the game over and looks at it a first time.
+  void taken_over_by(ShellRig& rig) const {
+    reattach_running_game(*rig.app);
+    ASSERT_NE(rig.games.unwatched, nullptr);
+    ASSERT_TRUE(rig.games.unwatched->wait_for_looks(1));
+  }
+
+  static platform::ProcessHandle start(const ShellRig& rig) {
+    auto spawned = platform::spawn_process(
+        platform::ProcessSpec{"/bin/sh", {"-c", "exec sleep 600"}, rig.dir.path(), {}, std::nullopt});
+    EXPECT_TRUE(spawned);
+    return std::move(spawned->process);
+  }
+
+  platform::ProcessHandle process;
+  launch::RunningGame record;
+};
+
+const std::string kAlphaRunning = R"({"modeId":"alpha","state":"running","background":false})";
+const std::vector<std::string> kRunningThenStopped = {
+    kAlphaRunning, R"({"modeId":"alpha","state":"stopped","background":false})"};
+
+// Nothing watches it, yet it is the launcher's running game: shown and told as running, stopped by the
+// launcher, and once its process has ended it is reported stopped and forgotten.
+TEST(GameCommands, AGameTakenOverUnwatchedIsTheRunningGameUntilItsProcessEnds) {
+  ShellRig rig;
+  add_offline(rig, "Steve");
+  test::LogCapture logs;
+  ASSERT_TRUE(instance::mark_installed(rig.data_dir, "alpha", "1.21.1"));
+  UnwatchableGame game(rig);
+  game.taken_over_by(rig);
+  EXPECT_EQ(states(rig.desktop), std::vector<std::string>{kAlphaRunning});
+  EXPECT_EQ(logs.events(log::Level::Warn, "tess_launcher_lib::commands").at(0).message,
+            fmt::format("cannot watch the game of alpha (pid {}): launch error: no descriptor left to watch the game; "
+                        "looking for its end every second",
+                        game.record.pid));
+  EXPECT_EQ(rig.call("get_game"), fmt::format(R"({{"ok":{}}})", kAlphaRunning));
+  for (const auto& [name, args] : std::vector<std::pair<std::string, std::string>>{
+           {"play", R"({"modeId":"beta"})"},
+           {"install", R"({"modeId":"beta"})"},
+           {"repair", R"({"modeId":"alpha"})"},
+           {"uninstall", R"({"modeId":"beta"})"},
+           {"purge_data", "{}"}}) {
+    EXPECT_EQ(rig.call(name, args), R"({"err":{"code":"already_running","message":"alpha is running"}})") << name;
+  }
+  EXPECT_EQ(rig.state->slot.busy_mode(), std::nullopt);  // mods changes of the mode wait for its next launch
+  EXPECT_FALSE(rig.games.unwatched->report_if_ended());
+
+  EXPECT_EQ(rig.call("stop_game"), R"({"ok":null})");
+  ASSERT_EQ(game.process.wait(nullptr, test::kPatience), platform::ProcessHandle::Wait::Ended);
+  EXPECT_EQ(game.process.collect_exit(), 128 + SIGKILL);
+  EXPECT_TRUE(rig.games.unwatched->report_if_ended());
+  EXPECT_EQ(states(rig.desktop), kRunningThenStopped);
+  EXPECT_EQ(rig.call("get_game"), R"({"ok":null})");
+  EXPECT_FALSE(rig.state->slot.activity_conflict());
+  EXPECT_EQ(launch::load_running_game(rig.data_dir), std::nullopt);
+  EXPECT_GE(instance::instance_playtime(rig.data_dir, "alpha").value(), 60000u);
+}
+
+// The launcher looks for that end by itself, again after a look that found the game running: a game that
+// ends on its own is reported stopped.
+TEST(GameCommands, TheEndOfAnUnwatchedGameIsLookedForUntilItComes) {
+  ShellRig rig;
+  UnwatchableGame game(rig);
+  game.taken_over_by(rig);
+  EXPECT_EQ(states(rig.desktop), std::vector<std::string>{kAlphaRunning});
+  game.process.kill();
+  ASSERT_TRUE(wait_states(rig.desktop, 2));
+  EXPECT_EQ(states(rig.desktop), kRunningThenStopped);
+  EXPECT_FALSE(rig.state->slot.activity_conflict());
+  EXPECT_EQ(launch::load_running_game(rig.data_dir), std::nullopt);
+}
+
+// Quitting ends the looks at once and leaves the game running, recorded for the next start.
+TEST(GameCommands, QuittingEndsTheLooksAndLeavesTheUnwatchedGameRunning) {
+  ShellRig rig;
+  UnwatchableGame game(rig);
+  game.taken_over_by(rig);
+  rig.restart();
+  EXPECT_FALSE(game.process.has_ended());
+  EXPECT_EQ(launch::load_running_game(rig.data_dir), game.record);
+  EXPECT_EQ(states(rig.desktop), std::vector<std::string>{kAlphaRunning});
 }
 
 }  // namespace

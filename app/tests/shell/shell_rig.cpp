@@ -152,6 +152,26 @@ Result<std::shared_ptr<TrackedGame>> ScriptedGames::reattach_game(const launch::
   return reattach(std::move(events));
 }
 
+bool CountedUnwatchedGame::report_if_ended() {
+  const bool ended = game_->report_if_ended();
+  {
+    std::lock_guard lock(mutex_);
+    ++looks_;
+  }
+  cv_.notify_all();
+  return ended;
+}
+
+bool CountedUnwatchedGame::wait_for_looks(int count) const {
+  std::unique_lock lock(mutex_);
+  return cv_.wait_for(lock, test::kPatience, [&] { return looks_ >= count; });
+}
+
+std::shared_ptr<UnwatchedGame> ScriptedGames::unwatched_game(const launch::RunningGame& game, GameEventSink events) {
+  unwatched = std::make_shared<CountedUnwatchedGame>(core->unwatched_game(game, std::move(events)));
+  return unwatched;
+}
+
 std::string ScriptedGames::crash_summary(const std::vector<std::string>& lines, std::optional<std::int32_t> code) {
   std::string out = code ? "code " + std::to_string(*code) : "no code";
   for (const auto& l : lines) out += "|" + l;
@@ -240,7 +260,8 @@ void ShellRig::open() {
   auto opened = AppState::open(data_dir, PresenceSender(PresenceInput{}), std::move(settings));
   EXPECT_TRUE(opened.has_value());
   state = std::move(*opened);
-  if (core_side_) core_games = core_game_services(*state->launcher);
+  core_games = core_game_services(*state->launcher);
+  games.core = core_games.get();
   runtime = std::make_unique<Runtime>(task_threads);
   // The desktop's own folders of the application, all inside the temporary folder.
   const auto desktop_folders = dir / "desktop";
@@ -249,7 +270,7 @@ void ShellRig::open() {
                                desktop_folders / "local" / platform::kAppIdentifier,
                                desktop_folders / "local" / platform::kAppIdentifier / "logs"};
   app = std::make_unique<App>(
-      App{*state, desktop, *runtime, core_games ? *core_games : games, launch_at_login, std::move(folders)});
+      App{*state, desktop, *runtime, core_side_ ? *core_games : games, launch_at_login, std::move(folders)});
   dispatcher = std::make_unique<Dispatcher>(*app, opener, desktop::AllowedHosts{});
 }
 

@@ -97,6 +97,23 @@ class FakeGame final : public TrackedGame {
   std::atomic<int> stop_requests{0};
 };
 
+// The core's own game that nothing watches, with the looks at it counted.
+class CountedUnwatchedGame final : public UnwatchedGame {
+ public:
+  explicit CountedUnwatchedGame(std::shared_ptr<UnwatchedGame> game) : game_(std::move(game)) {}
+  void open_gate() override { game_->open_gate(); }
+  void request_stop() override { game_->request_stop(); }
+  bool report_if_ended() override;
+  // Waits (at most `test::kPatience`) until `count` looks have ended; false when they have not.
+  bool wait_for_looks(int count) const;
+
+ private:
+  std::shared_ptr<UnwatchedGame> game_;
+  mutable std::mutex mutex_;
+  mutable std::condition_variable cv_;
+  int looks_ = 0;
+};
+
 class FakeOpener final : public desktop::Opener {
  public:
   std::expected<void, std::string> open_url(const std::string& url) override {
@@ -122,9 +139,14 @@ class ScriptedGames final : public GameServices {
   Status run_repair_guarded(const modes::GameMode& mode, install::ProgressSink progress) override;
   std::optional<launch::RunningGame> load_running_game() override { return running; }
   Result<std::shared_ptr<TrackedGame>> reattach_game(const launch::RunningGame&, GameEventSink events) override;
+  // Not scripted: the core's own, over `core`, its looks counted; the last one handed out is kept in
+  // `unwatched`.
+  std::shared_ptr<UnwatchedGame> unwatched_game(const launch::RunningGame& game, GameEventSink events) override;
   std::string crash_summary(const std::vector<std::string>& lines, std::optional<std::int32_t> code) override;
 
   std::atomic<std::uint32_t> last_heap_mb{0};
+  GameServices* core = nullptr;
+  std::shared_ptr<CountedUnwatchedGame> unwatched;
 };
 
 // The modes of the rig's catalog, each with one icon: alpha (recommends 3072 MiB), beta, premium (Microsoft

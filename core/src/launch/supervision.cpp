@@ -189,6 +189,10 @@ Result<std::unique_ptr<TrackedGame>> reattach_game(const std::filesystem::path& 
   auto watch = new_game_watch(data_dir, record.mode_id, std::move(sink), record.started_ms);
   auto process = platform::open_matching_process(record.pid, record.process_start);
   if (!process) {
+    // Still running with its recorded start time, yet not opened: no descriptor was left to open it with.
+    if (!platform::matching_process_ended(record.pid, record.process_start)) {
+      return fail(error::Launch{"no descriptor left to watch the game"});
+    }
     clear_running_game(data_dir);
     return nullptr;
   }

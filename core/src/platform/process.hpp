@@ -124,6 +124,12 @@ std::uint32_t own_process_id();
 // when there is no such process or it has already ended.
 std::optional<std::uint64_t> process_start_time(std::uint32_t pid);
 
+// Whether the process with this id that started at `start_time` has ended: true once it is gone (a
+// zombie included) or its id belongs to a process started at another time; false while it runs, and when
+// that cannot be told (no descriptor left to look with), so that a running game is never taken for ended.
+// Holds no descriptor between two calls.
+bool matching_process_ended(std::uint32_t pid, std::uint64_t start_time);
+
 // A handle on the process with this id only when it still runs and started at `start_time`; none
 // otherwise, so an id now held by another program is never touched.
 std::optional<ProcessHandle> open_matching_process(std::uint32_t pid, std::uint64_t start_time);

@@ -14,7 +14,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 extern char** environ;
@@ -258,10 +257,28 @@ std::string passed_file_path() { return "/dev/fd/" + std::to_string(kPassedFd); 
 
 std::uint32_t own_process_id() { return static_cast<std::uint32_t>(::getpid()); }
 
-std::optional<std::uint64_t> process_start_time(std::uint32_t pid) {
+namespace {
+
+// The start time of a running process; none when there is no such process or it has ended; the error
+// number when its status could not be read for another reason (no descriptor left to read it with).
+std::expected<std::optional<std::uint64_t>, int> read_start_time(std::uint32_t pid) {
   if (pid == 0) return std::nullopt;
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto gone_or_error = [](int e) -> std::expected<std::optional<std::uint64_t>, int> {
+    if (e == ENOENT || e == ESRCH) return std::nullopt;
+    return std::unexpected(e);
+  };
+  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return gone_or_error(errno);
+  std::string stat;
+  char buf[512];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return gone_or_error(errno);
+    if (n == 0) break;
+    stat.append(buf, static_cast<std::size_t>(n));
+  }
   // The command name in parentheses may hold anything, spaces and parentheses included.
   std::size_t close = stat.rfind(')');
   if (close == std::string::npos) return std::nullopt;
@@ -275,6 +292,17 @@ std::optional<std::uint64_t> process_start_time(std::uint32_t pid) {
   std::uint64_t start = 0;
   if (!(fields >> start)) return std::nullopt;
   return start;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> process_start_time(std::uint32_t pid) {
+  return read_start_time(pid).value_or(std::nullopt);
+}
+
+bool matching_process_ended(std::uint32_t pid, std::uint64_t start_time) {
+  const auto start = read_start_time(pid);
+  return start && *start != start_time;
 }
 
 std::optional<ProcessHandle> open_matching_process(std::uint32_t pid, std::uint64_t start_time) {

@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,8 +17,11 @@
 #include "launch/environment.hpp"
 #include "launch/running_game.hpp"
 #include "launch/support.hpp"
+#include "launch/unwatched_game.hpp"
 #include "platform/system_facts.hpp"
 #include "routines/log_tail.hpp"
+#include "support/descriptors_taken.hpp"
+#include "support/patience.hpp"
 #include "support/stand_in_game.hpp"
 #include "support/temp_dir.hpp"
 
@@ -50,7 +53,7 @@ class ShellSink {
     };
   }
 
-  void stop(TrackedGame& game) {
+  template <class Game> void stop(Game& game) {
     {
       std::lock_guard lock(mutex_);
       stopped_ = true;
@@ -347,46 +350,23 @@ TEST_F(TakeOver, StopEndsATakenOverGame) {
   EXPECT_TRUE(earlier_->process.has_ended());
 }
 
-// Takes every free descriptor of the process but `spare` for as long as it lives.
-class DescriptorsTaken {
- public:
-  explicit DescriptorsTaken(int spare) {
-    ::getrlimit(RLIMIT_NOFILE, &saved_);
-    rlimit low = saved_;
-    low.rlim_cur = std::min<rlim_t>(low.rlim_cur, 4096);  // a bound on what is taken
-    ::setrlimit(RLIMIT_NOFILE, &low);
-    for (int fd = ::dup(STDIN_FILENO); fd >= 0; fd = ::dup(STDIN_FILENO)) taken_.push_back(fd);
-    for (int i = 0; i < spare && !taken_.empty(); ++i) {
-      ::close(taken_.back());
-      taken_.pop_back();
-    }
-  }
-  ~DescriptorsTaken() {
-    for (int fd : taken_) ::close(fd);
-    ::setrlimit(RLIMIT_NOFILE, &saved_);
-  }
-  DescriptorsTaken(const DescriptorsTaken&) = delete;
-  DescriptorsTaken& operator=(const DescriptorsTaken&) = delete;
-
- private:
-  rlimit saved_{};
-  std::vector<int> taken_;
-};
-
 // The game is found running but cannot be watched: the take-over fails, and the game, still running, is
 // neither reported gone nor forgotten.
 TEST_F(TakeOver, NoDescriptorToWatchTheGameIsAnErrorAndTheGameStaysRecorded) {
   script({"out prêt", "hang"});
   auto record = leave_running(platform::now_ms());
   ShellSink shell(true);
-  auto taken = [&] {
-    // Room for the process handle and the read of its start time, none for the stop and gate signals.
-    DescriptorsTaken all_but(2);
-    return reattach_game(data(), record, shell.sink());
-  }();
-  ASSERT_FALSE(taken);
-  EXPECT_EQ(taken.error(), CoreError(error::Launch{"no descriptor left to watch the game"}));
-  EXPECT_EQ(load_running_game(data()), record);
+  // None to open the process with; then room for its handle and the read of its start time, none for the
+  // stop and gate signals.
+  for (int spare : {0, 2}) {
+    auto taken = [&] {
+      test::DescriptorsTaken all_but(spare);
+      return reattach_game(data(), record, shell.sink());
+    }();
+    ASSERT_FALSE(taken) << spare;
+    EXPECT_EQ(taken.error(), CoreError(error::Launch{"no descriptor left to watch the game"})) << spare;
+    EXPECT_EQ(load_running_game(data()), record) << spare;
+  }
   EXPECT_FALSE(earlier_->process.has_ended());
   EXPECT_FALSE(shell.exited());
 
@@ -396,6 +376,62 @@ TEST_F(TakeOver, NoDescriptorToWatchTheGameIsAnErrorAndTheGameStaysRecorded) {
   (*again)->open_gate();
   shell.stop(**again);
   EXPECT_EQ(shell.wait_for_exit(), Exited{std::nullopt});
+}
+
+// Nothing waits on an unwatched game: its end is found by a look, reported once the shell has registered
+// the game, and only once, with the time played since the recorded start.
+TEST_F(TakeOver, UnwatchedGameIsReportedOnceItsEndIsSeen) {
+  script({"out prêt", "wait-file fin", "exit 3"});
+  auto record = leave_running(platform::now_ms() - 60000);
+  ShellSink shell(true);
+  UnwatchedGame game(data(), record, shell.sink());
+  EXPECT_FALSE(game.report_if_ended());
+  game.open_gate();
+  {
+    // A look that cannot read the process's state takes it for running.
+    test::DescriptorsTaken all(0);
+    EXPECT_FALSE(game.report_if_ended());
+  }
+  EXPECT_FALSE(game.report_if_ended());
+  std::ofstream(game_dir() / "fin") << "";
+  ASSERT_EQ(earlier_->process.wait(nullptr, test::kPatience), platform::ProcessHandle::Wait::Ended);
+  EXPECT_FALSE(shell.exited());
+
+  EXPECT_TRUE(game.report_if_ended());
+  EXPECT_EQ(shell.wait_for_exit(), Exited{std::nullopt});
+  EXPECT_EQ(shell.summary(), std::nullopt);
+  EXPECT_EQ(load_running_game(data()), std::nullopt);
+  EXPECT_GE(playtime(), 60000u);
+  EXPECT_TRUE(game.report_if_ended());
+  EXPECT_EQ(shell.exits(), 1);
+}
+
+TEST_F(TakeOver, UnwatchedGameIsHeldBackUntilRegistered) {
+  script({"out prêt", "exit 0"});
+  auto record = leave_running(platform::now_ms());
+  ShellSink shell(true);
+  UnwatchedGame game(data(), record, shell.sink());
+  ASSERT_EQ(earlier_->process.wait(nullptr, test::kPatience), platform::ProcessHandle::Wait::Ended);
+  EXPECT_FALSE(game.report_if_ended());
+  EXPECT_FALSE(shell.exited());
+  EXPECT_EQ(load_running_game(data()), record);
+  game.open_gate();
+  EXPECT_TRUE(game.report_if_ended());
+  EXPECT_EQ(shell.wait_for_exit(), Exited{std::nullopt});
+}
+
+TEST_F(TakeOver, StopEndsAnUnwatchedGame) {
+  script({"out prêt", "hang"});
+  auto record = leave_running(platform::now_ms());
+  ShellSink shell(true);
+  UnwatchedGame game(data(), record, shell.sink());
+  game.open_gate();
+  shell.stop(game);
+  ASSERT_EQ(earlier_->process.wait(nullptr, test::kPatience), platform::ProcessHandle::Wait::Ended);
+  EXPECT_EQ(earlier_->process.collect_exit(), 128 + SIGKILL);
+  EXPECT_TRUE(game.report_if_ended());
+  EXPECT_EQ(shell.wait_for_exit(), Exited{std::nullopt});
+  EXPECT_EQ(shell.summary(), std::nullopt);
 }
 
 TEST_F(TakeOver, RecycledProcessIdIsNeverSignalled) {
@@ -408,6 +444,17 @@ TEST_F(TakeOver, RecycledProcessIdIsNeverSignalled) {
   EXPECT_EQ(load_running_game(data()), std::nullopt);
   EXPECT_FALSE(earlier_->process.has_ended());
   EXPECT_FALSE(shell.exited());
+
+  // Nor by the stop of an unwatched game: the recorded game is over. The process is then ended here with
+  // a signal of its own, which is the one that ends it.
+  ASSERT_TRUE(save_running_game(data(), record));
+  UnwatchedGame unwatched(data(), record, shell.sink());
+  unwatched.open_gate();
+  unwatched.stop();
+  EXPECT_TRUE(unwatched.report_if_ended());
+  EXPECT_EQ(shell.wait_for_exit(), Exited{std::nullopt});
+  ASSERT_EQ(::kill(static_cast<pid_t>(earlier_->process.pid()), SIGTERM), 0);
+  EXPECT_EQ(earlier_->process.collect_exit(), 128 + SIGTERM);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "support/descriptors_taken.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tess::platform {
@@ -100,6 +101,26 @@ TEST(Process, OpenedOnlyWithTheRecordedStartTime) {
   EXPECT_EQ(process_start_time(pid), std::nullopt);
   EXPECT_FALSE(open_matching_process(pid, *start));
   EXPECT_EQ(child.process.collect_exit(), 128 + SIGKILL);
+}
+
+TEST(Process, EndedOnlyOnceGoneOrItsIdTakenByAnotherStart) {
+  test::TempDir dir;
+  auto child = spawn_sh("exec sleep 600", dir.path());
+  const auto pid = child.process.pid();
+  const auto start = process_start_time(pid).value();
+  EXPECT_FALSE(matching_process_ended(pid, start));
+  EXPECT_TRUE(matching_process_ended(pid, start + 1));
+  {
+    // Without a descriptor to look with, nothing can be told: the process is taken to run on.
+    test::DescriptorsTaken all(0);
+    EXPECT_FALSE(matching_process_ended(pid, start + 1));
+  }
+  child.process.kill();
+  ASSERT_EQ(child.process.wait(nullptr, std::nullopt), ProcessHandle::Wait::Ended);
+  EXPECT_TRUE(matching_process_ended(pid, start));  // a zombie until collected
+  child.process.collect_exit();
+  EXPECT_TRUE(matching_process_ended(pid, start));
+  EXPECT_TRUE(matching_process_ended(0, start));
 }
 
 TEST(Process, StartTimeOfThisProcessIsStable) {
