@@ -30,9 +30,18 @@ namespace {
 
 using test::DroppingServer;
 
-constexpr int kRequestThreads = 12;
-constexpr int kBatchThreads = 4;
 constexpr int kFilesPerBatch = 10;
+
+// Threads that send single requests, and threads that download batches.
+struct Load {
+  int request_threads;
+  int batch_threads;
+};
+
+constexpr Load kPlainLoad{12, 4};
+// A TLS handshake costs a race detector far more than a plain request, and drd's cost grows with the threads
+// that run at once: fewer of them, still several handshakes and resumptions at a time.
+constexpr Load kTlsLoad{4, 1};
 
 // The requests each request thread sends (a tenth as many batches for the others): 250, or what
 // TESS_STRESS_ROUNDS says, fewer for the race detectors, under which every thread runs many times slower.
@@ -48,7 +57,7 @@ std::string read(const std::filesystem::path& p) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-void hammer(const DroppingServer& server, const ClientSettings& settings) {
+void hammer(const DroppingServer& server, const ClientSettings& settings, Load load) {
   test::TempDir dir;
   const NetContext ctx = http_client(settings);
   const int requests_each = rounds();
@@ -64,7 +73,7 @@ void hammer(const DroppingServer& server, const ClientSettings& settings) {
   };
   {
     std::vector<std::jthread> threads;
-    for (int t = 0; t < kRequestThreads; ++t) {
+    for (int t = 0; t < load.request_threads; ++t) {
       threads.emplace_back([&, t] {
         for (int i = 0; i < requests_each; ++i) {
           const std::string path = fmt::format("/t{}/r{}", t, i);
@@ -79,7 +88,7 @@ void hammer(const DroppingServer& server, const ClientSettings& settings) {
         }
       });
     }
-    for (int t = 0; t < kBatchThreads; ++t) {
+    for (int t = 0; t < load.batch_threads; ++t) {
       threads.emplace_back([&, t] {
         for (int b = 0; b < batches_each; ++b) {
           std::vector<DownloadItem> items;
@@ -100,8 +109,8 @@ void hammer(const DroppingServer& server, const ClientSettings& settings) {
     }
   }
   EXPECT_TRUE(failures.empty()) << fmt::format("{}", fmt::join(failures, "\n"));
-  EXPECT_EQ(good_replies.load(), kRequestThreads * requests_each);
-  EXPECT_EQ(good_files.load(), kBatchThreads * batches_each * kFilesPerBatch);
+  EXPECT_EQ(good_replies.load(), load.request_threads * requests_each);
+  EXPECT_EQ(good_files.load(), load.batch_threads * batches_each * kFilesPerBatch);
   // Connections are kept and reused: far fewer than one a request, although every third one is dropped.
   const std::size_t requests = server.replies();
   EXPECT_LT(server.connections() * 4, requests) << server.connections() << " connections for " << requests;
@@ -111,14 +120,17 @@ ClientSettings direct() {
   ClientSettings settings;
   settings.proxy = {};
   // Under a race detector every thread runs many times slower, and a TLS handshake of the server and of
-  // the client in the same process may take longer than the launcher gives a connection.
+  // the client in the same process may take longer than the launcher gives a connection, or leave a
+  // transfer silent or slower than the minimum rate for a while: the limits are not what this test is about.
   settings.connect_timeout = std::chrono::minutes(10);
+  settings.idle_limit = std::chrono::minutes(10);
+  settings.min_rate = {1, std::chrono::minutes(10)};
   return settings;
 }
 
 TEST(SharedClient, ThousandsOfRequestsFromManyThreadsOverDroppedConnections) {
   const DroppingServer server;
-  hammer(server, direct());
+  hammer(server, direct(), kPlainLoad);
 }
 
 #ifdef TESS_TEST_HOOKS
@@ -130,7 +142,7 @@ ClientSettings trusting(const DroppingServer& server) {
 
 TEST(SharedClient, ThousandsOfRequestsFromManyThreadsOverDroppedTlsConnections) {
   const DroppingServer server(DroppingServer::Scheme::Https);
-  hammer(server, trusting(server));
+  hammer(server, trusting(server), kTlsLoad);
 }
 
 // A libcurl before 8.10 hands the one TLS session object of its shared cache to the handshakes of every
