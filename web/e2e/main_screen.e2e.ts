@@ -185,24 +185,55 @@ describe('main screen', () => {
   });
 });
 
-describe('trailer', () => {
-  it("without compositing, blurs the screen beneath the trailer's backdrop while it shows", async () => {
+describe('veils without compositing', () => {
+  // The blur that the page lays beneath a veil, and the veil's opacity, at the given share of the fade
+  // that runs now: every animation of the page is stopped there (the page's animation clock stands still).
+  const at_share = (shown: Page, share: number) =>
+    shown.evaluate((part) => {
+      for (const animation of document.getAnimations()) {
+        const duration = Number(animation.effect?.getComputedTiming().duration ?? 0);
+        animation.pause();
+        animation.currentTime = duration * part;
+      }
+      const veil = document.querySelector<HTMLElement>('body > [data-veil]');
+      return { blur: getComputedStyle(document.getElementById('root')!).filter, veil: veil && getComputedStyle(veil).opacity };
+    }, share);
+
+  it.each([
+    { veil: "the trailer's", open: 'Lire la bande-annonce de Skyblock', dialog: 'Bande-annonce de Skyblock', blur: 10 },
+    { veil: "a dialog's", open: 'Paramètres', dialog: 'Paramètres', blur: 8 },
+  ])('blurs the screen beneath $veil veil as the veil fades in and out', async ({ open, dialog, blur }) => {
     const trailer = mode('sky', 'Skyblock');
     const shown = await browser.open('/index.html', {
       get_modes: [{ ...trailer, art: { ...trailer.art, trailer: 'dQw4w9WgXcQ' } }],
       get_accounts: { active: 'u1', accounts: [ZOE] },
+      get_settings: { memoryAuto: true, maxMemoryMb: 4096, perMode: {}, modeOrder: [], launchAtLogin: true, closeToTray: true, discordPresence: true },
+      get_memory_budget: { totalMb: 16384, maxMb: 12288 },
     });
+    const animations = await shown.context().newCDPSession(shown);
     try {
       await shown.evaluate(() => (document.documentElement.dataset.compositing = 'off'));
-      const blur = () => shown.evaluate(() => getComputedStyle(document.getElementById('root')!).filter);
-      expect(await blur()).toBe('none');
-      await shown.getByRole('button', { name: 'Lire la bande-annonce de Skyblock' }).click();
-      await shown.getByRole('dialog', { name: 'Bande-annonce de Skyblock' }).waitFor();
-      expect(await blur()).toBe('blur(10px)');
+      await shown.getByRole('button', { name: open }).waitFor();
+      await animations.send('Animation.enable');
+      await animations.send('Animation.setPlaybackRate', { playbackRate: 0 });
+      expect(await at_share(shown, 0)).toEqual({ blur: 'none', veil: null });
+
+      await shown.getByRole('button', { name: open }).click();
+      await shown.getByRole('dialog', { name: dialog }).waitFor();
+      expect(await at_share(shown, 0)).toEqual({ blur: 'blur(0px)', veil: '0' });
+      expect(await at_share(shown, 0.5)).toEqual({ blur: `blur(${blur / 2}px)`, veil: '0.5' });
+      expect(await at_share(shown, 1)).toEqual({ blur: `blur(${blur}px)`, veil: '1' });
+
       await shown.keyboard.press('Escape');
+      await shown.locator('body > [data-veil="leaving"]').waitFor();
+      expect(await at_share(shown, 0.5)).toEqual({ blur: `blur(${blur / 2}px)`, veil: '0.5' });
+
+      await animations.send('Animation.setPlaybackRate', { playbackRate: 1 });
+      await shown.evaluate(() => document.getAnimations().forEach((animation) => animation.play()));
       await shown.getByRole('dialog').waitFor({ state: 'detached' });
-      expect(await blur()).toBe('none');
+      expect(await at_share(shown, 1)).toEqual({ blur: 'none', veil: null });
     } finally {
+      await animations.detach();
       await shown.close();
     }
   });

@@ -5,6 +5,7 @@ import type { ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import { use_escape_layer } from './escape_layer';
 import { use_focus_trap } from './focus_trap';
+import { Veil } from './Veil';
 
 export interface ModalDialogProps {
   open: boolean;
@@ -24,15 +25,10 @@ export function ModalDialog({ open, onClose, width = 520, height, padded = true,
   return createPortal(
     <AnimatePresence>
       {open && (
-        <motion.div
+        <Veil
           key="backdrop"
           className="modal-backdrop"
-          data-testid="modal-backdrop"
-          data-veil
-          initial={{ opacity: 0 }}
-          animate={{ opacity: 1 }}
-          exit={{ opacity: 0 }}
-          transition={{ duration: 0.18 }}
+          testId="modal-backdrop"
           onMouseDown={(event) => {
             if (event.target !== event.currentTarget) return;
             // Keep the press from moving the focus to the page, so that it returns to the opener.
@@ -55,7 +51,7 @@ export function ModalDialog({ open, onClose, width = 520, height, padded = true,
           >
             {children}
           </motion.div>
-        </motion.div>
+        </Veil>
       )}
     </AnimatePresence>,
     document.body,

@@ -7,6 +7,7 @@ import { LauncherApi } from '../../api/launcher_api';
 import { use_escape_layer } from '../../components/escape_layer';
 import { use_focus_trap } from '../../components/focus_trap';
 import { IconButton } from '../../components/IconButton';
+import { Veil } from '../../components/Veil';
 
 // The video site's hosts; the pages' policy and the shell's allowed sites must admit them.
 export const VIDEO_THUMBNAIL_HOST = 'https://i.ytimg.com';
@@ -47,12 +48,8 @@ export function TrailerDialog({ open, videoId, modeName, onClose }: { open: bool
   return createPortal(
     <AnimatePresence>
       {open && (
-        <motion.div
+        <Veil
           className="trailer-backdrop fixed inset-0 z-50 flex items-center justify-center"
-          data-veil
-          initial={{ opacity: 0 }}
-          animate={{ opacity: 1 }}
-          exit={{ opacity: 0 }}
           onMouseDown={(event) => {
             if (event.target === event.currentTarget) onClose();
           }}
@@ -94,7 +91,7 @@ export function TrailerDialog({ open, videoId, modeName, onClose }: { open: bool
               <ExternalLink size={14} /> Regarder sur YouTube
             </button>
           </motion.div>
-        </motion.div>
+        </Veil>
       )}
     </AnimatePresence>,
     document.body,
