@@ -12,6 +12,8 @@ export interface OpenOptions {
   fakeClock?: boolean;
   /** With the fake clock: time stands still from the page's start until the test advances it. */
   clockPaused?: boolean;
+  /** The page is drawn as in a window without compositing (no GPU): the shell marks it before it loads. */
+  uncomposited?: boolean;
 }
 
 export interface Browser {
@@ -62,6 +64,15 @@ function install_bridge({ answers, held }: { answers: Record<string, unknown>; h
   });
 }
 
+// Marks the document as drawn without compositing as soon as its root element exists.
+function mark_uncomposited(): void {
+  const mark = () => {
+    if (document.documentElement) document.documentElement.dataset.compositing = 'off';
+    return document.documentElement !== null;
+  };
+  if (!mark()) new MutationObserver((_, observer) => mark() && observer.disconnect()).observe(document, { childList: true });
+}
+
 export async function launch_browser(): Promise<Browser> {
   const profile = await mkdtemp(join(tmpdir(), 'tess-web-chromium-'));
   const context: BrowserContext = await chromium.launchPersistentContext(profile, {
@@ -87,6 +98,7 @@ export async function launch_browser(): Promise<Browser> {
       if (options.fakeClock) await page.clock.install();
       if (options.fakeClock && options.clockPaused) await page.clock.pauseAt(Date.now() + 1000);
       await page.addInitScript(install_bridge, { answers, held: options.held ?? [] });
+      if (options.uncomposited) await page.addInitScript(mark_uncomposited);
       await page.goto(base_url + path);
       return page;
     },

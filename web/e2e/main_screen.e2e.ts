@@ -239,6 +239,47 @@ describe('veils without compositing', () => {
   });
 });
 
+describe('live feed without compositing', () => {
+  it('brings a new pill in from the right and fades its orange fill to black, in a few steps', async () => {
+    // A browser of its own: the page's clock is faked for its whole context; here time goes only as told.
+    const own = await launch_browser();
+    try {
+      const two: FeedEntry[] = [feed[0]!, { id: 'f2', at: hour_ago, player: 'Noé', uuid: null, kind: 'vote', service: 'top' }];
+      const timed = await own.open(
+        '/index.html',
+        { get_modes: [mode('sky', 'Skyblock')], get_accounts: { active: 'u1', accounts: [ZOE] }, get_feed: two },
+        { fakeClock: true, clockPaused: true, uncomposited: true },
+      );
+      const pills = timed.locator('[data-testid="feed"] li');
+      await pills.first().waitFor();
+      // The top pill's offset to the right, its scale and its fill, as drawn.
+      const top = () =>
+        pills.first().evaluate((pill) => {
+          const style = getComputedStyle(pill);
+          const matrix = new DOMMatrix(style.transform);
+          return { id: pill.dataset.feed, x: Math.round(matrix.e), scale: Math.round(matrix.a * 100) / 100, fill: style.backgroundColor };
+        });
+      const first = await top();
+      const pictures = [first];
+      for (let ms = 0; ms < 2500; ms += 20) {
+        await timed.clock.runFor(20);
+        const now = await top();
+        if (JSON.stringify(now) !== JSON.stringify(pictures.at(-1))) pictures.push(now);
+      }
+      const coming = pictures.filter((picture) => picture.id !== first.id);
+      // Drawn from 24 px to the right at 96 %, on its spring, then in place; its fill ends darker than it came.
+      expect(coming[0]).toMatchObject({ x: 24, scale: 0.96 });
+      expect(coming.some((picture) => picture.x > 0 && picture.x < 24)).toBe(true);
+      expect(coming.at(-1)).toMatchObject({ x: 0, scale: 1 });
+      expect(coming[0]!.fill).not.toBe(coming.at(-1)!.fill);
+      // One picture per step of the timer, not one per display refresh.
+      expect(coming.length).toBeLessThanOrEqual(20);
+    } finally {
+      await own.close();
+    }
+  }, 60_000);
+});
+
 describe('mode rail', () => {
   it('slides its tiles in one after the other, and lifts a dragged tile as soon as the drag starts', async () => {
     // A browser of its own: the page's clock is faked for its whole context; here time goes only as told.
