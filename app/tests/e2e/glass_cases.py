@@ -81,6 +81,32 @@ return {x: panel.left, y: panel.top, width: panel.width, height: panel.height};
 """
 
 
+# Stops the next veil to fade in half-way, with the blur that fades in beneath it: once the veil's fade has
+# started, every fade of the veils (theirs and the blur's) stands still at half its time. Answers nothing;
+# HALF_OPEN then answers how many fades stood still (null until then), the main screen's filter and the
+# veil's opacity, and RESUME lets them end.
+FREEZE_HALF_WAY = """
+window.__half_open = null;
+document.addEventListener('animationstart', function freeze(event) {
+  if (event.animationName !== 'veil-in') return;
+  document.removeEventListener('animationstart', freeze);
+  const fades = document.getAnimations().filter((a) => a.animationName === 'veil-in' || a.transitionProperty === 'filter');
+  for (const fade of fades) {
+    fade.pause();
+    fade.currentTime = fade.effect.getComputedTiming().duration / 2;
+  }
+  window.__half_open = fades.length;
+});
+return null;
+"""
+HALF_OPEN = """
+if (window.__half_open === null) return null;
+return {fades: window.__half_open, blur: getComputedStyle(document.getElementById('root')).filter,
+        veil: getComputedStyle(document.querySelector('body > [data-veil]')).opacity};
+"""
+RESUME = 'document.getAnimations().forEach((a) => a.play()); return null;'
+
+
 class Surfaces:
     """Measures and pictures the surfaces of one launcher's main window."""
 
@@ -192,6 +218,28 @@ def pulses(app, surfaces, selector):
     return pictures
 
 
+def half_open_settings(app, shots):
+    """Opens the settings and pictures them half-way through the veil's fade: without compositing the
+    blur beneath the veil is half-way too (4 px of 8), not at its end. The fades missed (a loaded machine
+    may run a whole fade between two frames) are tried again."""
+    for _ in range(3):
+        app.script(FREEZE_HALF_WAY)
+        app.click('Paramètres')
+        half = wait_for('the veil to fade in', lambda: app.script(HALF_OPEN))
+        if half['fades'] == 2:
+            break
+        app.script(RESUME)
+        app.key('\ue00c')  # Escape
+        wait_for('the settings to close', lambda: not app.script('return !!document.querySelector("[data-veil]")'))
+    else:
+        raise AssertionError('the veil never started to fade with the blur beneath it')
+    app.run_async('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));')
+    app.screenshot(shots, 'settings-dialog-half-open', settle=False)
+    expect(half['blur'] == 'blur(4px)' and half['veil'] == '0.5',
+           f'half-way through its fade the veil shows at {half["veil"]} over {half["blur"]}, not 0.5 over blur(4px)')
+    app.script(RESUME)
+
+
 def wizard_cards(app, surfaces, shots):
     """The install wizard, over its gradient in the mode's accent, with what it found in the player's home
     (game options and a resource pack): its tiles, the cards of each step, its run and its end, kept as
@@ -275,7 +323,7 @@ def case_glass(root, binary):
             seen = pulses(app, surfaces, where)
             expect(len(seen) >= 3, f'the live dot {where} does not pulse ({len(seen)} pictures)')
 
-        app.click('Paramètres')
+        half_open_settings(app, shots)
         surfaces.check('settings-dialog', dialog)
         app.click('Supprimer toutes mes données')
         wait_for('the purge confirmation', lambda: app.shows('Supprimer toutes tes données ?'))
