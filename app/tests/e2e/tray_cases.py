@@ -105,7 +105,8 @@ def case_crash_before_first_show(root, binary):
         wait_for('the window to show', app.on_screen)
         app.wait_text(CRASH_NOTICE, 30)
         app.wait_text('IllegalStateException: Rendu impossible', 30)
-        expect(app.find_button('Jouer'), 'no "Jouer" after the crash')
+        # The page just loaded may still be reading the mode's install state.
+        wait_for('"Jouer" after the crash', lambda: app.find_button('Jouer'), 30)
         app.screenshot(shots, 'crash-notice')
     finally:
         app.close()
