@@ -1,4 +1,4 @@
-// A live count in running text (the title bar's): a pulsing dot, away from the rail's, and the rolling number.
+// A live count in running text (the title bar's): a pulsing dot and the rolling number.
 import { LiveDot } from './LiveDot';
 import { RollingNumber } from './RollingNumber';
 
@@ -6,7 +6,7 @@ export function LiveCountBadge({ value, title }: { value: number | null; title?:
   if (value === null) return null;
   return (
     <span title={title} className="inline-flex items-center gap-1.5 text-[12px] font-medium text-[var(--ink-3)]">
-      <LiveDot small apart />
+      <LiveDot small />
       <RollingNumber value={value} />
     </span>
   );

@@ -4,20 +4,19 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
-// Two dots (the second one `apart` if asked) shown in a page drawn with or without compositing, 5 s after
-// the document began.
-async function two_dots(compositing: 'off' | undefined, second_apart = false) {
+// Two dots shown in a page drawn with or without compositing, 5 s after the document began.
+async function two_dots(compositing: 'off' | undefined) {
   if (compositing) document.documentElement.dataset.compositing = compositing;
   vi.advanceTimersByTime(5000);
   vi.resetModules();
-  const { LiveDot } = (await import('./LiveDot')) as { LiveDot: ComponentType<{ small?: boolean; apart?: boolean }> };
+  const { LiveDot } = (await import('./LiveDot')) as { LiveDot: ComponentType<{ small?: boolean }> };
   const container = document.createElement('div');
   const root: Root = createRoot(container);
   act(() =>
     root.render(
       <>
         <LiveDot small />
-        <LiveDot apart={second_apart} />
+        <LiveDot />
       </>,
     ),
   );
@@ -57,19 +56,6 @@ describe('the live dot', () => {
     expect(vi.getTimerCount()).toBe(1);
     unmount();
     expect(vi.getTimerCount()).toBe(0);
-  });
-
-  it('without compositing, steps a ring apart from the others half a step after them, never in their frames', async () => {
-    const { steps, unmount } = await two_dots('off', true);
-    expect(steps()).toEqual([String(2 / 3), String(1 / 3)]); // 5000 ms: 1400 ms into one period, 1100 into the other's
-    vi.advanceTimersByTime(101);
-    expect(steps()).toEqual([String(2 / 3), String(2 / 3)]);
-    vi.advanceTimersByTime(300);
-    expect(steps()).toEqual(['0', String(2 / 3)]);
-    vi.advanceTimersByTime(300);
-    expect(steps()).toEqual(['0', '0']);
-    expect(vi.getTimerCount()).toBe(2);
-    unmount();
   });
 
   it('without compositing, sets no timer while the page is hidden and steps again once it shows', async () => {

@@ -3,12 +3,12 @@
 // Composited, the stylesheet's animation draws the ring smoothly at little cost. Without compositing the
 // page pays for every frame it draws in two processes however little of the window changes, and for as
 // long as any animation of the stylesheet runs the engine wakes at every display refresh, frame or not.
-// So there the rings are stepped by timers: three steps a period, on the document's clock, so the six down
-// the rail change in the same frames, and nothing runs between the steps nor while the page is hidden. The
-// engine repaints the box around all that changed in a frame: the title bar's ring steps half a step
-// after the rail's, since the two together cost the repaint of the box from the title bar down the rail
-// (a tenth of the window, over the backdrop). A ring's bounds stay put (it grows by a clip, see the
-// stylesheet) and a step restyles the ring alone, not its dot.
+// So there the rings are stepped by timers: three steps a period, on the document's clock, so that every
+// ring of the window (down the rail, and the title bar's) changes in the same frames, and nothing runs
+// between the steps nor while the page is hidden. Such a frame repaints the box around all the rings, from
+// the title bar down the rail (a tenth of the window, over the backdrop): a frame's own cost is far larger
+// than that box's. A ring's bounds stay put (it grows by a clip, see the stylesheet) and a step restyles
+// the ring alone, not its dot.
 import { useLayoutEffect, useRef } from 'react';
 import { composited } from './compositing';
 import { ms_into, ms_to_next_step } from './step_clock';
@@ -63,14 +63,11 @@ class RingGroup {
   }
 }
 
-// The rail's rings step together; a ring far from them (the title bar's) steps half a step later.
-const on_the_step = new RingGroup(0);
-const half_a_step_later = new RingGroup(RING_STEP_MS / 2);
+const rings = new RingGroup(0);
 
-/** `apart`: a dot away from the rail's, whose ring steps in frames of its own. */
-export function LiveDot({ small = false, apart = false }: { small?: boolean; apart?: boolean }) {
+export function LiveDot({ small = false }: { small?: boolean }) {
   const ring = useRef<HTMLSpanElement>(null);
-  useLayoutEffect(() => (composited || !ring.current ? undefined : (apart ? half_a_step_later : on_the_step).add(ring.current)), [apart]);
+  useLayoutEffect(() => (composited || !ring.current ? undefined : rings.add(ring.current)), []);
   return (
     <span className={small ? 'live-dot-sm' : 'live-dot'} aria-hidden="true">
       <span ref={ring} className="live-ring" />

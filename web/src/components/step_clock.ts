@@ -1,8 +1,10 @@
 // The page's shared clock for what is drawn in steps without compositing (the live dots' rings, the feed's
-// pills). Without compositing the engine repaints at once the box around everything that changed since its
-// last picture: two far-apart things that step in the same moment cost the repaint of all that lies
-// between them (over the backdrop), where each alone repaints its own small box. So each kind of step falls
-// on a fixed phase of the document's clock, chosen so that different kinds never meet.
+// pills, the aurora's drift). Without compositing the engine repaints at once the box around everything
+// that changed since its last picture: two far-apart things that step in the same moment cost the repaint
+// of all that lies between them (over the backdrop), where each alone repaints its own small box. So each
+// kind of step falls on a fixed phase of the document's clock, chosen so that different kinds never meet.
+// Within a kind, every step falls in one frame: each frame costs a new picture of the window in two
+// processes however little changed, far more than a narrow box (all the rings, the title bar's too).
 
 /** How far into its current period (of `period_ms`, shifted by `phase_ms`) the document's clock is. */
 export function ms_into(period_ms: number, phase_ms = 0): number {

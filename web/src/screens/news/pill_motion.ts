@@ -3,7 +3,7 @@
 // drawn at each display refresh (about 70 frames a turn of the feed) kept the idle window at 7 to 10 % of a
 // core. The same springs and fades, drawn by one timer every PILL_STEP_MS while anything moves, then every
 // FILL_STEP_MS for the rest of the fill's fade (a few levels a step), take about 12. They fall at
-// PILL_PHASE_MS on the page's step clock (step_clock.ts), between the live dots' steps (every 300 ms): a
+// PILL_PHASE_MS on the page's step clock (step_clock.ts), between the live dots' steps (every 600 ms): a
 // pill's step and a ring's in one frame would cost the repaint of the box from the rail to the feed.
 import { cubicBezier, easeOut, mix, spring } from 'motion';
 
