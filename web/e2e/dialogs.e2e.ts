@@ -1,4 +1,4 @@
-import type { Page } from 'playwright-core';
+import type { Locator, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Account, AccountsView, Settings } from '../src/api/types';
 import { bridge_calls, launch_browser, native_event, release, set_answer, set_failure, settle, type Browser, type OpenOptions } from './browser';
@@ -232,6 +232,20 @@ describe('settings dialog', () => {
 
 function hit(project: string, title: string, state: 'installable' | 'installed' | 'inPack' = 'installable') {
   return { project, slug: project, title, description: `${title}, en mieux.`, iconUrl: null, downloads: 1500, author: 'Auteur', state };
+}
+
+const LITHIUM = { project: 'lithium', slug: 'lithium', title: 'Lithium', iconUrl: null, fileName: 'lithium.jar', versionNumber: '0.14', state: 'installable' };
+
+// Starts the import of `count` mods in Skyblock's import dialog and closes the dialog while it runs.
+async function import_then_close(page: Page, count: number): Promise<Locator> {
+  await page.click('#open-import');
+  const dialog_ = page.getByRole('dialog', { name: 'Importer · Skyblock' });
+  await dialog_.getByRole('tab', { name: /Mods/ }).click();
+  await dialog_.getByRole('button', { name: `Importer ${count}` }).click();
+  await dialog_.getByRole('button', { name: 'Importation…' }).waitFor();
+  await page.keyboard.press('Escape');
+  await dialog_.waitFor({ state: 'detached' });
+  return dialog_;
 }
 
 function installed_mod(project: string, name: string, version = 'v1') {
@@ -608,20 +622,13 @@ describe('install wizard and import dialog', () => {
   });
 
   it('goes on importing mods while closed, and shows the import under way when reopened', async () => {
-    const lithium = { project: 'lithium', slug: 'lithium', title: 'Lithium', iconUrl: null, fileName: 'lithium.jar', versionNumber: '0.14', state: 'installable' };
     const source = answers.mods_import_sources[0]!;
     const plan = { adds: [], blockers: [], conflicts: [], installable: true };
     const page = await open_page(
-      { ...answers, mods_overview: OVERVIEW, mods_import_sources: [{ ...source, mods: [...source.mods, lithium] }] },
+      { ...answers, mods_overview: OVERVIEW, mods_import_sources: [{ ...source, mods: [...source.mods, LITHIUM] }] },
       { held: ['mods_install'] },
     );
-    await page.click('#open-import');
-    const dialog_ = page.getByRole('dialog', { name: 'Importer · Skyblock' });
-    await dialog_.getByRole('tab', { name: /Mods/ }).click();
-    await dialog_.getByRole('button', { name: 'Importer 2' }).click();
-    await dialog_.getByRole('button', { name: 'Importation…' }).waitFor();
-    await page.keyboard.press('Escape');
-    await dialog_.waitFor({ state: 'detached' });
+    const dialog_ = await import_then_close(page, 2);
 
     // Closed, the import goes on with the next mod.
     await release(page, 'mods_install', plan, { project: 'sodium' });
@@ -649,16 +656,9 @@ describe('install wizard and import dialog', () => {
       { ...answers, get_modes: [mode('sky', 'Skyblock'), mode('cave', 'Cavernes')], mods_overview: OVERVIEW },
       { held: ['mods_install'] },
     );
-    await page.click('#open-import');
-    const sky = page.getByRole('dialog', { name: 'Importer · Skyblock' });
-    await sky.getByRole('tab', { name: /Mods/ }).click();
-    await sky.getByRole('button', { name: 'Importer 1' }).click();
-    await sky.getByRole('button', { name: 'Importation…' }).waitFor();
-    await page.keyboard.press('Escape');
-    await sky.waitFor({ state: 'detached' });
+    await import_then_close(page, 1);
 
-    const lithium = { project: 'lithium', slug: 'lithium', title: 'Lithium', iconUrl: null, fileName: 'lithium.jar', versionNumber: '0.14', state: 'installable' };
-    await set_answer(page, 'mods_import_sources', [{ ...source, instance: 'Cavernes', mods: [lithium] }]);
+    await set_answer(page, 'mods_import_sources', [{ ...source, instance: 'Cavernes', mods: [LITHIUM] }]);
     await page.click('#open-import-cave');
     const cave = page.getByRole('dialog', { name: 'Importer · Cavernes' });
     await cave.getByRole('tab', { name: /Mods/ }).click();
