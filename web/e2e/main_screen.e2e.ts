@@ -30,6 +30,10 @@ const news: NewsPage = {
   ],
 };
 
+// How often the page asks for the player counts and the feed, and how far apart new entries come in.
+const COUNTS_POLL_MS = 20_000;
+const FEED_STAGGER_MS = 900;
+
 const feed: FeedEntry[] = [{ id: 'f1', at: hour_ago, player: 'Lina', uuid: null, kind: 'shopPurchase', label: 'Grade Or' }];
 
 const state = (modeId: string, change: Partial<GameStatePayload>): GameStatePayload => ({
@@ -274,6 +278,46 @@ describe('live feed without compositing', () => {
       expect(coming[0]!.fill).not.toBe(coming.at(-1)!.fill);
       // One picture per step of the timer, not one per display refresh.
       expect(coming.length).toBeLessThanOrEqual(20);
+    } finally {
+      await own.close();
+    }
+  }, 60_000);
+});
+
+describe('live feed heads', () => {
+  it('fetches the head of every player in the feed as the feed arrives, before their pills come in', async () => {
+    // A browser of its own: the page's clock is faked for its whole context; here time goes only as told.
+    const own = await launch_browser();
+    try {
+      const timed = await own.open(
+        '/index.html',
+        { get_modes: [mode('sky', 'Skyblock')], get_accounts: { active: 'u1', accounts: [ZOE] }, get_feed: feed },
+        { fakeClock: true, clockPaused: true },
+      );
+      await timed.locator('[data-feed="f1"]').waitFor();
+      const heads: string[] = [];
+      timed.on('request', (request) => {
+        if (request.url().includes('/avatar/')) heads.push(decodeURIComponent(request.url().split('/avatar/')[1]!.split('/')[0]!));
+      });
+      const players = ['Ana', 'Bo', 'Cyd', 'Dan', 'Eva'];
+      const five = players.map((player, i): FeedEntry => ({ id: `h${i}`, at: hour_ago, player, uuid: null, kind: 'vote', service: 'top' }));
+      await set_answer(timed, 'get_feed', five);
+      await timed.clock.runFor(COUNTS_POLL_MS);
+      await timed.locator('[data-testid="feed"] li').first().waitFor();
+      await expect.poll(() => [...new Set(heads)].sort(), { timeout: 10_000 }).toEqual(players);
+      // New entries come in one by one: the next ones are not shown yet, their heads are at hand. Here no
+      // head can be fetched: the next pill shows the generic figure from its first picture, never a
+      // picture that fails once it is drawn.
+      expect(await timed.locator('[data-feed="h1"]').count()).toBe(0);
+      await timed.evaluate(() => {
+        const list = document.querySelector('[data-testid="feed"]')!;
+        new MutationObserver(() => {
+          if (list.querySelector('[data-feed="h1"] img')) list.setAttribute('data-head-drawn', '');
+        }).observe(list, { childList: true, subtree: true });
+      });
+      await timed.clock.runFor(FEED_STAGGER_MS);
+      await timed.locator('[data-feed="h1"] svg').waitFor();
+      expect(await timed.locator('[data-testid="feed"][data-head-drawn]').count()).toBe(0);
     } finally {
       await own.close();
     }

@@ -14,5 +14,11 @@ export function ms_into(period_ms: number, phase_ms = 0): number {
 
 /** The delay until just past the next step of `step_ms` at `phase_ms` on the document's clock. */
 export function ms_to_next_step(step_ms: number, phase_ms = 0): number {
-  return step_ms - ms_into(step_ms, phase_ms) + 1;
+  return ms_to_step_after(1, step_ms, phase_ms);
+}
+
+/** The delay until just past the first step of `step_ms` at `phase_ms` that comes `wait_ms` or more from
+ *  now on the document's clock. */
+export function ms_to_step_after(wait_ms: number, step_ms: number, phase_ms = 0): number {
+  return wait_ms + ((step_ms - ms_into(step_ms, phase_ms - wait_ms)) % step_ms) + 1;
 }

@@ -1,28 +1,29 @@
 // The network's latest events in the top right corner: pills that arrive one by one and rotate.
 import { UsersRound } from 'lucide-react';
 import { AnimatePresence, motion } from 'motion/react';
-import { useMemo, useState } from 'react';
-import { avatar_url_for_uuid } from '../../api/helpers';
+import { useContext, useMemo, useState } from 'react';
 import type { FeedEntry } from '../../api/types';
 import { composited, opaque_over } from '../../components/compositing';
 import { use_reduced_motion } from '../../components/reduced_motion';
 import { use_launcher_store } from '../../store/launcher_store';
 import { backdrop_tint } from '../modes/mode_art';
+import { FeedHeads, feed_avatar_url, head_failed, use_preloaded_avatars } from './feed_avatars';
 import { feed_entry_parts, feed_entry_tooltip } from './feed_text';
 import { use_feed_rotation } from './feed_rotation';
-import { FEED_FADE_MS, type ShownPill, use_leaving_pills } from './leaving_pills';
-import { PILL_LEAVE_MS, type PillFills } from './pill_motion';
+import { FEED_FADE_MS, type ShownPill, use_leaving_pills, use_pill_list } from './leaving_pills';
+import type { PillFills } from './pill_motion';
 import { use_pill_steps } from './pill_steps';
 
 // A head that cannot be fetched (offline, unknown player) falls back to the generic figure, never a broken picture.
 export function FeedAvatar({ entry }: { entry: FeedEntry }) {
-  const key = entry.uuid ?? entry.player;
-  const [failed, set_failed] = useState(false);
-  if (!key || failed) return <UsersRound size={14} className="size-5 shrink-0 p-0.5 text-[var(--ink-3)]" />;
+  const url = feed_avatar_url(entry);
+  const heads = useContext(FeedHeads);
+  const [failed, set_failed] = useState(() => url !== null && head_failed(heads.get(url)));
+  if (!url || failed) return <UsersRound size={14} className="size-5 shrink-0 p-0.5 text-[var(--ink-3)]" />;
   return (
     <img
       alt=""
-      src={avatar_url_for_uuid(key, 32)}
+      src={url}
       className="size-5 shrink-0 rounded-full"
       style={{ imageRendering: 'pixelated' }}
       onError={() => set_failed(true)}
@@ -87,8 +88,8 @@ function MovingPill({ entry, fills }: { entry: FeedEntry; fills: PillFills }) {
 
 // Without compositing: the same motion, drawn in steps (see pill_motion.ts) on plain list items.
 function SteppedPills({ shown, fills }: { shown: FeedEntry[]; fills: PillFills }) {
-  const pills = use_leaving_pills(shown, PILL_LEAVE_MS);
-  const register = use_pill_steps(pills, fills);
+  const { pills, let_go } = use_pill_list(shown);
+  const register = use_pill_steps(pills, fills, let_go);
   return pills.map(({ entry }) => (
     <li key={entry.id} ref={register} data-feed={entry.id} title={feed_entry_tooltip(entry)} className={PILL_CLASS}>
       <PillContent entry={entry} />
@@ -120,23 +121,26 @@ function FadingPills({ shown, fill }: { shown: FeedEntry[]; fill: string }) {
 export function FeedTicker() {
   const feed = use_launcher_store((state) => state.feed);
   const shown = use_feed_rotation(feed);
+  const heads = use_preloaded_avatars(feed);
   const reduced = use_reduced_motion();
   const tint = use_launcher_store((state) => backdrop_tint(state.selectedMode()));
   const fills = useMemo(() => pill_fills(tint), [tint]);
   if (shown.length === 0) return null;
   return (
-    <ul aria-hidden="true" data-testid="feed" className="pointer-events-none fixed right-7 top-[60px] z-20 flex w-[380px] flex-col items-end gap-1.5">
-      {reduced ? (
-        <FadingPills shown={shown} fill={fills.resting} />
-      ) : composited ? (
-        <AnimatePresence initial={false}>
-          {shown.map((entry) => (
-            <MovingPill key={entry.id} entry={entry} fills={fills} />
-          ))}
-        </AnimatePresence>
-      ) : (
-        <SteppedPills shown={shown} fills={fills} />
-      )}
-    </ul>
+    <FeedHeads value={heads}>
+      <ul aria-hidden="true" data-testid="feed" className="pointer-events-none fixed right-7 top-[60px] z-20 flex w-[380px] flex-col items-end gap-1.5">
+        {reduced ? (
+          <FadingPills shown={shown} fill={fills.resting} />
+        ) : composited ? (
+          <AnimatePresence initial={false}>
+            {shown.map((entry) => (
+              <MovingPill key={entry.id} entry={entry} fills={fills} />
+            ))}
+          </AnimatePresence>
+        ) : (
+          <SteppedPills shown={shown} fills={fills} />
+        )}
+      </ul>
+    </FeedHeads>
   );
 }

@@ -46,12 +46,18 @@ function glide_offset(track: PillTrack, now: number): number {
   return track.glide_from * (1 - glide_ease(done));
 }
 
-/** The pill's look at `now`, whether it still moves, and whether its fill still fades. */
-export function pill_look(track: PillTrack, fills: PillFills, now: number): { look: PillLook; moving: boolean; filling: boolean } {
+/** The pill's look at `now`, whether it still moves, whether its fill still fades, and whether it has
+ *  left and is gone. */
+export function pill_look(
+  track: PillTrack,
+  fills: PillFills,
+  now: number,
+): { look: PillLook; moving: boolean; filling: boolean; gone: boolean } {
   const y = glide_offset(track, now);
   const look = { x: 0, y, scale: 1, opacity: 1, background: fills.resting };
   let moving = y !== 0;
   let filling = false;
+  let gone = false;
   if (track.entered !== null) {
     const since = now - track.entered;
     const x = sprung(24, 0, since);
@@ -66,14 +72,15 @@ export function pill_look(track: PillTrack, fills: PillFills, now: number): { lo
     filling = filled < 1;
   }
   if (track.left !== null) {
-    const gone = Math.min(1, (now - track.left) / PILL_LEAVE_MS);
-    const away = easeOut(gone);
+    const done = Math.min(1, (now - track.left) / PILL_LEAVE_MS);
+    const away = easeOut(done);
     look.x += (16 - look.x) * away;
     look.scale += (0.96 - look.scale) * away;
     look.opacity *= 1 - away;
-    moving ||= gone < 1;
+    moving ||= done < 1;
+    gone = done === 1;
   }
-  return { look, moving, filling };
+  return { look, moving, filling, gone };
 }
 
 /** A pill that moved `by` pixels in the list (up is negative) glides there from where it was drawn. */

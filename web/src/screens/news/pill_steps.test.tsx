@@ -3,8 +3,8 @@ import { createRoot } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { FeedEntry } from '../../api/types';
 import { opaque_over } from '../../components/compositing';
-import { type ShownPill, use_leaving_pills } from './leaving_pills';
-import { glide, PILL_LEAVE_MS, pill_look, type PillTrack } from './pill_motion';
+import { use_pill_list } from './leaving_pills';
+import { glide, PILL_LEAVE_MS, PILL_PHASE_MS, PILL_STEP_MS, pill_look, type PillTrack } from './pill_motion';
 import { use_pill_steps } from './pill_steps';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
@@ -18,8 +18,8 @@ function stepped_list(first: string[]) {
   function List() {
     const [shown, set_shown] = useState(() => first.map(entry));
     set = (ids) => set_shown(ids.map(entry));
-    const pills: ShownPill[] = use_leaving_pills(shown, PILL_LEAVE_MS);
-    const register = use_pill_steps(pills, FILLS);
+    const { pills, let_go } = use_pill_list(shown);
+    const register = use_pill_steps(pills, FILLS, let_go);
     return pills.map(({ entry }) => <li key={entry.id} ref={register} data-feed={entry.id} />);
   }
   const container = document.createElement('ul');
@@ -42,6 +42,9 @@ describe('the feed drawn in steps', () => {
     expect(list.look('a')).toBe('transform: translate(0px, 0px) scale(1); opacity: 1; background-color: rgb(9, 5, 8);');
     expect(vi.getTimerCount()).toBe(0);
 
+    // The pill comes 10 ms before a step of the clock: its first step is the one after (a step so soon
+    // would be a picture of its own for a pill that has hardly moved).
+    act(() => vi.advanceTimersByTime(40));
     list.set(['c', 'a', 'b']);
     expect(list.look('c')).toBe('transform: translate(24px, 0px) scale(0.96); opacity: 0; background-color: rgb(104, 53, 26);');
     const pictures = [list.look('c')];
@@ -55,6 +58,7 @@ describe('the feed drawn in steps', () => {
     }
     // The steps fall on the page's step clock between the live dots' rings' (just past each multiple of
     // 300 ms), so no frame draws both a pill and a ring.
+    expect(moments[0]! - 40).toBeGreaterThanOrEqual(PILL_STEP_MS / 2);
     expect(moments.length).toBeGreaterThan(5);
     expect(moments.filter((at) => (at - 1) % 300 < 30)).toEqual([]);
     expect(pictures.at(-1)).toBe('transform: translate(0px, 0px) scale(1); opacity: 1; background-color: rgb(9, 5, 8);');
@@ -67,13 +71,24 @@ describe('the feed drawn in steps', () => {
     list.unmount();
   });
 
-  it('sends a pill that leaves to the right, fading, and lets it go once it is gone', () => {
+  it('sends a pill that leaves to the right, fading, and lets it go in the first step after it is gone', () => {
     const list = stepped_list(['a', 'b']);
+    act(() => vi.advanceTimersByTime(17));
     list.set(['b']);
     act(() => vi.advanceTimersByTime(PILL_LEAVE_MS - 10));
     expect(list.look('a')).toMatch(/^transform: translate\(1\d\.\d+px, 0px\) scale\(0\.96\d*\); opacity: 0\.[01]\d+;/);
-    act(() => vi.advanceTimersByTime(10));
-    expect(list.look('a')).toBeNull();
+    // Every change of the list, the pill let go among them, falls in a step of the pills' clock: letting
+    // it go 350 ms after it began to leave would draw a picture of its own.
+    const changes: number[] = [];
+    let drawn = list.look('a');
+    while (drawn !== null && changes.length < 10) {
+      act(() => vi.advanceTimersByTime(1));
+      if (list.look('a') !== drawn) changes.push(performance.now());
+      drawn = list.look('a');
+    }
+    expect(drawn).toBeNull();
+    expect(performance.now()).toBeGreaterThanOrEqual(17 + PILL_LEAVE_MS);
+    expect(changes.filter((at) => (at - 1 - PILL_PHASE_MS) % PILL_STEP_MS !== 0)).toEqual([]);
     list.unmount();
     expect(vi.getTimerCount()).toBe(0);
   });
@@ -92,6 +107,7 @@ describe('a pill gliding to its new place', () => {
       look: { x: 0, y: 0, scale: 1, opacity: 1, background: FILLS.resting },
       moving: false,
       filling: false,
+      gone: false,
     });
     expect(pill_look(glide(moved, -34, 1200), FILLS, 1200).look.y).toBeCloseTo(half.look.y + 34);
   });
