@@ -484,15 +484,12 @@ struct GtkDesktop::Impl {
   // Every context: downloads refused, its web processes in WebKit's sandbox where it can run, and their
   // memory given back as they free it. WebKit's own thresholds (a third and a half of up to 3 GB) are made
   // for a browser's tabs and never come into play for one small page: here a web process holding more
-  // than 30 MB drops what it can rebuild (caches, the pictures of backdrops no longer shown, the free
-  // pages of its allocators) at each check, every 10 s. Only past 135 MB does it also throw away its
-  // compiled code and the decoded pictures it still shows: the shown window holds about 95 MB once a few
-  // modes were looked at, and a lower limit made it decode its backdrop again and recompile its scripts
-  // at every check (a point or two of a core while nothing happens).
+  // than 30 MB drops what it can rebuild (caches, the free pages of its allocators) at each check, every
+  // 10 s; only past 90 MB does it also throw away its compiled code and collect at once.
   WebKitWebContext* new_context(WebKitWebsiteDataManager* manager) const {
     WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
-    webkit_memory_pressure_settings_set_memory_limit(pressure, 150);
-    webkit_memory_pressure_settings_set_conservative_threshold(pressure, 0.2);
+    webkit_memory_pressure_settings_set_memory_limit(pressure, 100);
+    webkit_memory_pressure_settings_set_conservative_threshold(pressure, 0.3);
     webkit_memory_pressure_settings_set_strict_threshold(pressure, 0.9);
     webkit_memory_pressure_settings_set_poll_interval(pressure, 10);
     auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
