@@ -295,8 +295,9 @@ describe('live feed heads', () => {
         { fakeClock: true, clockPaused: true },
       );
       await timed.locator('[data-feed="f1"]').waitFor();
+      // Heads asked for and refused (nothing leaves the machine here).
       const heads: string[] = [];
-      timed.on('request', (request) => {
+      timed.on('requestfailed', (request) => {
         if (request.url().includes('/avatar/')) heads.push(decodeURIComponent(request.url().split('/avatar/')[1]!.split('/')[0]!));
       });
       const players = ['Ana', 'Bo', 'Cyd', 'Dan', 'Eva'];
