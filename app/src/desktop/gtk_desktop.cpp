@@ -485,11 +485,14 @@ struct GtkDesktop::Impl {
   // memory given back as they free it. WebKit's own thresholds (a third and a half of up to 3 GB) are made
   // for a browser's tabs and never come into play for one small page: here a web process holding more
   // than 30 MB drops what it can rebuild (caches, the free pages of its allocators) at each check, every
-  // 10 s; only past 90 MB does it also throw away its compiled code and collect at once.
+  // 10 s; only past 110 MB does it also throw away its compiled code and the decoded pictures it still
+  // shows, and collect at once. The shown window holds 65 to 90 MB once a few modes were looked at, and up
+  // to 115 MB for the seconds after a switch: at a lower level many checks made it decode its backdrop
+  // again and recompile its scripts, a point or two of a core while nothing happens.
   WebKitWebContext* new_context(WebKitWebsiteDataManager* manager) const {
     WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
-    webkit_memory_pressure_settings_set_memory_limit(pressure, 100);
-    webkit_memory_pressure_settings_set_conservative_threshold(pressure, 0.3);
+    webkit_memory_pressure_settings_set_memory_limit(pressure, 122);
+    webkit_memory_pressure_settings_set_conservative_threshold(pressure, 0.25);
     webkit_memory_pressure_settings_set_strict_threshold(pressure, 0.9);
     webkit_memory_pressure_settings_set_poll_interval(pressure, 10);
     auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
